@@ -1,0 +1,36 @@
+#pragma once
+// The bidirectional channel to the device behind a spooler port. One channel per port is open in a
+// process at a time: the spooler's job delivery and the port library share it, so a query sent as
+// a print job and the reply read back travel on one connection.
+//
+// Devices: "socket://host:port" (a network PJL device such as pjlsim). For such a device the
+// IEEE 1284 device ID is asked with "@PJL INFO DEVICEID" (falling back to "@PJL INFO ID") and the
+// parallel-port status byte with "@PJL INFO LPTSTATUS" (a device that does not know it reports
+// 0x18: no error, selected, paper present).
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class DeviceChannel {
+ public:
+  virtual ~DeviceChannel() = default;
+  // Sends every byte; false when the device is gone.
+  virtual bool write(const char* data, std::size_t size) = 0;
+  // Reads what the device has sent, waiting at most wait_ms for it: > 0 bytes read, 0 nothing
+  // waiting, -1 the device failed or went away.
+  virtual long read(char* buffer, std::size_t size, int wait_ms) = 0;
+  // The IEEE 1284 device ID text; false when the device does not give one.
+  virtual bool device_id(std::string& id) = 0;
+  // The parallel-port status register; false when it cannot be read.
+  virtual bool status_byte(std::uint8_t& status) = 0;
+};
+
+// The channel of the port's device, shared with every other user of the same port in this process
+// (it closes when the last user lets go). nullptr with *error set when the device cannot be reached.
+std::shared_ptr<DeviceChannel> open_device_channel(const std::string& port_name, const std::string& device_uri,
+                                                   std::string* error = nullptr);
+
+}  // namespace platform

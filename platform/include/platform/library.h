@@ -1,0 +1,35 @@
+#pragma once
+// Loadable components keep their Windows names: a request for "X.dll" loads "X.so". A bare name is
+// looked for beside the executable, then in the current directory; a name with a folder is taken
+// as it stands (either separator, any case).
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class Library {
+ public:
+  // nullptr when the file is missing or does not load; *error then says why.
+  static std::unique_ptr<Library> load(const std::string& name, std::string* error = nullptr);
+  ~Library();
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
+
+  // The entry point, or nullptr when the library does not export it.
+  void* symbol(const std::string& name) const;
+  template <typename F>
+  F function(const std::string& name) const {
+    return reinterpret_cast<F>(symbol(name));
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  Library(void* handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  void* handle_;
+  std::string path_;
+};
+
+// The file a name would load, without loading it ("" when not found).
+std::string library_file_for(const std::string& name);
+
+}  // namespace platform

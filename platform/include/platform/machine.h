@@ -1,0 +1,46 @@
+#pragma once
+// The emulated machine: one directory that holds what a Windows PC keeps in its registry, service
+// manager, spooler, named-object namespace and Windows folder.
+//
+//   <machine>/registry.db   the registry (SQLite)
+//   <machine>/windows/      INI files named without a folder ("vmstatus.ini", "sundrel.ini")
+//   <machine>/objects/      named objects (mutex lock files)
+//   <machine>/spool/        ports, printers and job queues
+//
+// The directory is $ZENTARI_MACHINE; without it, /var/lib/zentari when that is writable, else
+// $XDG_STATE_HOME/zentari (default ~/.local/state/zentari).
+#include <optional>
+#include <string>
+
+namespace platform {
+
+class Machine {
+ public:
+  explicit Machine(std::string directory);
+
+  // The machine of this process (see above). Creates the directory and its sub-folders when
+  // missing. On failure returns nullopt and puts a one-line reason into *error.
+  static std::optional<Machine> from_environment(std::string* error = nullptr);
+  // The directory from_environment() would use, without touching the disk.
+  static std::string default_directory();
+
+  const std::string& directory() const { return directory_; }
+  std::string registry_path() const;
+  std::string windows_directory() const;
+  std::string objects_directory() const;
+  std::string spool_directory() const;
+
+  // An INI file named without a folder lives in the Windows folder, as the private-profile
+  // functions place it; any name with a folder part is returned as given.
+  std::string profile_path(const std::string& name) const;
+
+ private:
+  std::string directory_;
+};
+
+// Creates the machine's folders and seeds the system values the programs read: the program-files
+// folder, the OS version, the code pages and the computer name. Values already present are kept.
+// Returns false with a one-line reason when the directory cannot be prepared.
+bool initialise_machine(const Machine& machine, std::string* error = nullptr);
+
+}  // namespace platform

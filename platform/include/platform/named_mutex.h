@@ -1,0 +1,35 @@
+#pragma once
+// Named mutexes of the emulated machine: lock files under <machine>/objects. The object exists
+// while any process holds it open, and dies with the last holder, as a Windows mutex is abandoned.
+// "Global\" names share the one namespace of the machine.
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class Machine;
+
+class NamedMutex {
+ public:
+  // Creates or opens the named object. valid() is false when it could not be created at all;
+  // already_existed() tells that another holder had it open before.
+  static NamedMutex create(const Machine& machine, const std::string& name, bool initially_owned);
+  // Whether any process holds the named object open.
+  static bool exists(const Machine& machine, const std::string& name);
+
+  NamedMutex(NamedMutex&&) noexcept;
+  NamedMutex& operator=(NamedMutex&&) noexcept;
+  ~NamedMutex();
+
+  bool valid() const;
+  bool already_existed() const { return already_existed_; }
+  // Closes the handle early (the destructor does the same).
+  void close();
+
+ private:
+  NamedMutex() = default;
+  int object_fd_ = -1;
+  bool already_existed_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# The whole test suite on a fresh machine: packages, the normal build and its tests, then the
+# AddressSanitizer + UndefinedBehaviorSanitizer build and the same tests again.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+status=0
+for preset in default sanitize; do
+  echo "=== $preset build"
+  scripts/build.sh "$preset"
+  echo "=== $preset tests"
+  ctest --preset "$preset" || status=1
+done
+exit $status
