@@ -1,0 +1,37 @@
+#include "unsolicited_status.h"
+
+#include "platform/ini.h"
+#include "platform/machine.h"
+#include "platform/spooler.h"
+
+namespace orvek {
+namespace {
+
+// The three USTATUS switches and the zero byte that ends them: 77 bytes in one RAW job.
+const std::string& unsolicited_on_job() {
+  static const std::string job =
+      std::string("\x1B%-12345X@PJL USTATUS DEVICE=ON\r\n@PJL USTATUS PAGE=ON\r\n@PJL USTATUS JOB=ON\r\n") +
+      std::string(1, '\0');
+  return job;
+}
+
+}  // namespace
+
+void restore_unsolicited_status(const platform::Machine& machine, platform::Spooler& spooler) {
+  const std::string settings = machine.profile_path("vmstatus.ini");
+  std::size_t used = 0;
+  for (const std::string& name : platform::ini::key_names(settings, "VMPJP04A")) {
+    // The names share one buffer: zero-separated, ended by an empty name.
+    used += name.size() + 1;
+    if (used + 1 > kStatusMonitorNamesBufferSize) break;
+    auto printer = spooler.open_printer(name);
+    if (!printer) continue;
+    if (printer->start_document("", "RAW") == 0) continue;
+    const std::string& job = unsolicited_on_job();
+    std::uint32_t written = 0;
+    printer->write(job.data(), static_cast<std::uint32_t>(job.size()), &written);
+    printer->end_document();
+  }
+}
+
+}  // namespace orvek
