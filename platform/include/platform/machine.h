@@ -21,6 +21,9 @@ class Machine {
   // The machine of this process (see above). Creates the directory and its sub-folders when
   // missing. On failure returns nullopt and puts a one-line reason into *error.
   static std::optional<Machine> from_environment(std::string* error = nullptr);
+  // The machine in `directory` (made absolute), creating the directory and its sub-folders when
+  // missing. On failure returns nullopt and puts a one-line reason into *error.
+  static std::optional<Machine> open(const std::string& directory, std::string* error = nullptr);
   // The directory from_environment() would use, without touching the disk.
   static std::string default_directory();
 

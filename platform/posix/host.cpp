@@ -1,0 +1,82 @@
+// Facts about the emulated machine the programs report: its computer name and OS version, read
+// from the registry values seeded by initialise_machine, with the host's own facts as fallback.
+#include "platform/host.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <climits>
+
+#include "host_name.h"
+#include "platform/limits.h"
+#include "platform/machine.h"
+#include "platform/registry.h"
+
+namespace platform {
+namespace {
+
+constexpr const char* kComputerNameKey = "SYSTEM\\CurrentControlSet\\Control\\ComputerName\\ComputerName";
+constexpr const char* kVersionKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
+
+std::string cut_to_name_length(std::string name) {
+  if (name.size() > kMaxPathChars) name.resize(kMaxPathChars);
+  return name;
+}
+
+// A decimal number stored as REG_SZ ("19045"); nullopt unless the whole text is a number.
+std::optional<unsigned> number_in_text(const std::string& text) {
+  unsigned number = 0;
+  const char* end = text.data() + text.size();
+  auto [stop, error] = std::from_chars(text.data(), end, number);
+  if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
+  return number;
+}
+
+}  // namespace
+
+namespace posix {
+
+std::string upper_case_host_name() {
+  // HOST_NAME_MAX excludes the terminator; gethostname may leave the buffer unterminated when
+  // the name is cut, hence the extra zeroed byte.
+  std::string buffer(HOST_NAME_MAX + 1, '\0');
+  if (::gethostname(buffer.data(), buffer.size() - 1) != 0) return {};
+  buffer.resize(buffer.find('\0'));
+  std::transform(buffer.begin(), buffer.end(), buffer.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return cut_to_name_length(buffer);
+}
+
+}  // namespace posix
+
+std::string computer_name(const Machine& machine) {
+  Registry registry(machine);
+  if (registry.ok()) {
+    if (auto value = registry.get_value(RootKey::LocalMachine, kComputerNameKey, "ComputerName")) {
+      std::string name = value->as_string();
+      if (!name.empty()) return cut_to_name_length(name);
+    }
+  }
+  return posix::upper_case_host_name();
+}
+
+OsVersion os_version(const Machine& machine) {
+  OsVersion version;
+  Registry registry(machine);
+  if (!registry.ok()) return version;
+  auto dword = [&](const char* name) -> std::optional<unsigned> {
+    auto value = registry.get_value(RootKey::LocalMachine, kVersionKey, name);
+    if (!value || value->type != ValueType::Dword) return std::nullopt;
+    return value->as_dword();
+  };
+  if (auto major = dword("CurrentMajorVersionNumber")) version.major = *major;
+  if (auto minor = dword("CurrentMinorVersionNumber")) version.minor = *minor;
+  if (auto build = registry.get_value(RootKey::LocalMachine, kVersionKey, "CurrentBuildNumber")) {
+    if (auto number = number_in_text(build->as_string())) version.build = *number;
+  }
+  return version;
+}
+
+}  // namespace platform

@@ -1,0 +1,191 @@
+// Named mutexes as lock files under <machine>/objects.
+//
+// Every holder keeps the object's file open with a shared flock; the object exists while any
+// shared lock is held, and the kernel drops the lock when its holder dies, so a killed program
+// abandons its mutex. Whether anybody holds the object is asked with a non-blocking exclusive
+// flock. Creating, asking and the clean-up on close all run under one guard lock for the whole
+// namespace, so a test never sees a half-made object and a file is never removed while another
+// process is about to lock it.
+#include "platform/named_mutex.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+#include "platform/machine.h"
+
+namespace platform {
+namespace {
+
+constexpr const char* kGuardFileName = ".namespace-guard";
+constexpr const char* kObjectFileSuffix = ".mutex";
+// Encoded names longer than this are shortened and given a hash, to stay within the 255 bytes a
+// file name may have.
+constexpr std::size_t kMaxEncodedName = 200;
+constexpr mode_t kFileMode = 0666;  // narrowed by the umask
+constexpr mode_t kFolderMode = 0777;
+
+// "Global\" and "Local\" name the same namespace here: the machine has one session.
+std::string_view without_namespace_prefix(std::string_view name) {
+  for (std::string_view prefix : {std::string_view("Global\\"), std::string_view("Local\\")}) {
+    if (name.substr(0, prefix.size()) == prefix) return name.substr(prefix.size());
+  }
+  return name;
+}
+
+std::uint64_t fnv1a(std::string_view text) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : text) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+// The file name for an object name. Object names compare with regard to case and may hold any
+// character, so every byte that is not a plain letter, digit, '-' or '_' is written as %XX:
+// distinct names always give distinct files, and no name can reach outside the folder or
+// collide with the guard file.
+std::string object_file_name(std::string_view name) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string encoded;
+  for (unsigned char c : name) {
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    if (plain) {
+      encoded += static_cast<char>(c);
+    } else {
+      encoded += '%';
+      encoded += kHex[c >> 4];
+      encoded += kHex[c & 0xF];
+    }
+  }
+  if (encoded.size() > kMaxEncodedName) {
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(fnv1a(name)));
+    encoded.resize(kMaxEncodedName - 17);
+    encoded += '~';
+    encoded += hash;
+  }
+  return encoded + kObjectFileSuffix;
+}
+
+int open_retrying(const std::string& path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, kFileMode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+int flock_retrying(int fd, int operation) {
+  int rc;
+  do {
+    rc = ::flock(fd, operation);
+  } while (rc != 0 && errno == EINTR);
+  return rc;
+}
+
+// Whether some holder keeps a shared lock on the object file. The probe's own exclusive lock,
+// when it gets one, is given up again at once.
+bool held_by_someone(int fd) {
+  if (flock_retrying(fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK;
+  flock_retrying(fd, LOCK_UN);
+  return false;
+}
+
+// The namespace-wide guard, held exclusively while it lives.
+class NamespaceGuard {
+ public:
+  explicit NamespaceGuard(const std::string& objects_directory) {
+    ::mkdir(objects_directory.c_str(), kFolderMode);  // usually there already
+    fd_ = open_retrying(objects_directory + "/" + kGuardFileName, O_RDWR | O_CREAT);
+    if (fd_ >= 0 && flock_retrying(fd_, LOCK_EX) != 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~NamespaceGuard() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  }
+  NamespaceGuard(const NamespaceGuard&) = delete;
+  NamespaceGuard& operator=(const NamespaceGuard&) = delete;
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+std::string object_path(const Machine& machine, const std::string& name) {
+  return machine.objects_directory() + "/" + object_file_name(without_namespace_prefix(name));
+}
+
+}  // namespace
+
+NamedMutex NamedMutex::create(const Machine& machine, const std::string& name, bool initially_owned) {
+  // Ownership only matters to waiting, which nothing here does: the object exists either way.
+  (void)initially_owned;
+  NamedMutex mutex;
+  if (without_namespace_prefix(name).empty()) return mutex;  // an unnamed object cannot be shared
+  NamespaceGuard guard(machine.objects_directory());
+  if (!guard.held()) return mutex;
+  int fd = open_retrying(object_path(machine, name), O_RDWR | O_CREAT);
+  if (fd < 0) return mutex;
+  mutex.already_existed_ = held_by_someone(fd);
+  if (flock_retrying(fd, LOCK_SH) != 0) {
+    ::close(fd);
+    mutex.already_existed_ = false;
+    return mutex;
+  }
+  mutex.object_fd_ = fd;
+  return mutex;
+}
+
+bool NamedMutex::exists(const Machine& machine, const std::string& name) {
+  if (without_namespace_prefix(name).empty()) return false;
+  NamespaceGuard guard(machine.objects_directory());
+  if (!guard.held()) return false;
+  const std::string path = object_path(machine, name);
+  int fd = open_retrying(path, O_RDWR);
+  if (fd < 0) return false;
+  bool held = held_by_someone(fd);
+  if (!held) ::unlink(path.c_str());  // left behind by a holder that died
+  ::close(fd);
+  return held;
+}
+
+NamedMutex::NamedMutex(NamedMutex&& other) noexcept
+    : object_fd_(other.object_fd_), already_existed_(other.already_existed_) {
+  other.object_fd_ = -1;
+  other.already_existed_ = false;
+}
+
+NamedMutex& NamedMutex::operator=(NamedMutex&& other) noexcept {
+  if (this != &other) {
+    close();
+    object_fd_ = other.object_fd_;
+    already_existed_ = other.already_existed_;
+    other.object_fd_ = -1;
+    other.already_existed_ = false;
+  }
+  return *this;
+}
+
+NamedMutex::~NamedMutex() { close(); }
+
+bool NamedMutex::valid() const { return object_fd_ >= 0; }
+
+void NamedMutex::close() {
+  if (object_fd_ < 0) return;
+  // The file itself stays: removing it here could race with a process that has just opened it
+  // under the guard. exists() tidies files nobody holds.
+  ::close(object_fd_);
+  object_fd_ = -1;
+}
+
+}  // namespace platform
