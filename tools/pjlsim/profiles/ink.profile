@@ -1,0 +1,62 @@
+# A Velmora ink-jet multifunction printer: four ink cartridges and a waste-ink box.
+[device]
+name = ink
+device_id = MFG:Velmora;CMD:PJL,PCL3GUI,URF;MDL:Velmora IJ-700 Series;CLS:PRINTER;DES:Velmora IJ-700 Series;
+lpt_status = 0x18
+
+[variables]
+COPIES = 1
+PAPER = LETTER
+QUALITY = NORMAL
+SERIALNUMBER = VIJ700C0004321
+INKBLACK = 35
+INKCYAN = 58
+INKMAGENTA = 9
+INKYELLOW = 76
+WASTEINK = 22
+
+[info ID]
+"Velmora IJ-700 Series"
+
+[info STATUS]
+CODE=10001
+DISPLAY="Ready"
+ONLINE=TRUE
+
+[info PAGECOUNT]
+PAGECOUNT=9318
+
+[info PAGES]
+\tLETTER\t6120
+\tA4\t1433
+\tLEGAL=87
+\tEXECUTIVE=12
+\tCOM-10=41
+\tA5=410
+\tOTHER=1215
+
+[info SERIALNUMBER]
+SERIALNUMBER="VIJ700C0004321"
+
+[info SUPPLIES]
+INK BLACK=35%
+INK CYAN=58%
+INK MAGENTA=9%
+INK YELLOW=76%
+WASTE INK BOX=22%
+
+# Ready, magenta ink low.
+[info MULTISTATUS]
+CODE=10001
+CODE=40302
+DISPLAY="Ink Low M"
+ONLINE=TRUE
+
+[info ERRORHISTORYUSER]
+\t1\t6102\t9011
+\t2\t4302\t8800
+
+[info VMMODELINFO]
+MODEL="IJ-700"
+ENGINETYPE="INKJET"
+COLOR="FULLCOLOR"
