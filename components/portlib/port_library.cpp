@@ -1,0 +1,171 @@
+// The port library's entry points over the device channels of the emulated machine's spooler.
+// A handle stands for a printer's port: opening it finds the printer in the spooler, the printer's
+// port and the port's device, and shares the port's channel with the spooler's job delivery, so
+// what a program prints and what it reads back here travel on one connection.
+// No exception leaves these functions: each one catches everything and reports failure.
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <iostream>
+
+#include "platform/device_channel.h"
+#include "platform/machine.h"
+#include "platform/spooler.h"
+#include "port_handles.h"
+#include "portlib/port_library_abi.h"
+
+namespace {
+
+using portlib::OpenPort;
+using portlib::port_handles;
+
+// How long a read waits for the device to say something (program time; the channel scales it).
+constexpr int kReadWaitMs = 100;
+constexpr std::size_t kIdPrefixBytes = 2;
+constexpr std::size_t kMaxIdPrefixValue = 0xFFFF;
+constexpr std::uint32_t kStatusSize = sizeof(std::uint32_t);
+
+void report(const std::string& what) { std::cerr << "port library: " << what << "\n"; }
+
+std::optional<OpenPort> open_printer_port(const std::string& printer_name) {
+  std::string error;
+  auto machine = platform::Machine::from_environment(&error);
+  if (!machine) {
+    report("no machine: " + error);
+    return std::nullopt;
+  }
+  platform::Spooler spooler(*machine);
+  auto printer = spooler.open_printer(printer_name);
+  auto info = printer ? printer->info() : std::nullopt;
+  if (!info) {
+    report("no printer \"" + printer_name + "\"");
+    return std::nullopt;
+  }
+  auto port = spooler.port(info->port);
+  if (!port) {
+    report("printer \"" + printer_name + "\" names port \"" + info->port + "\", which does not exist");
+    return std::nullopt;
+  }
+  auto channel = platform::open_device_channel(port->name, port->device, &error);
+  if (!channel) {
+    report("port " + port->name + ": " + error);
+    return std::nullopt;
+  }
+  return OpenPort{info->name, port->name, port->device, std::move(channel)};
+}
+
+// Runs an entry point's body; any exception becomes the failure result.
+template <typename Result, typename Body>
+Result guarded(Result failure, Body body) noexcept {
+  try {
+    return body();
+  } catch (const std::exception& e) {
+    try {
+      report(e.what());
+    } catch (...) {
+    }
+  } catch (...) {
+  }
+  return failure;
+}
+
+}  // namespace
+
+extern "C" {
+
+VmPortHandle vmOpenLMPrinterPort(const char* printer_name) {
+  return guarded<VmPortHandle>(0, [&]() -> VmPortHandle {
+    if (!printer_name || !*printer_name) return 0;
+    auto port = open_printer_port(printer_name);
+    return port ? port_handles().add(std::move(*port)) : 0;
+  });
+}
+
+int32_t vmGetLMPort(VmPortHandle handle, int32_t /*mode*/) {
+  return guarded<int32_t>(0, [&] { return port_handles().acquire(handle) ? 1 : 0; });
+}
+
+void vmReleaseLMPort(VmPortHandle handle) {
+  guarded<int>(0, [&] {
+    port_handles().release(handle);
+    return 0;
+  });
+}
+
+void vmCloseLMPrinter(VmPortHandle handle) {
+  guarded<int>(0, [&] {
+    port_handles().remove(handle);
+    return 0;
+  });
+}
+
+// The buffer gets the IEEE 1284 layout: a 2-byte big-endian length that counts itself, then the
+// ID text, cut to fit the buffer; a terminating zero follows when there is room for it.
+int32_t vmGet1284ID(VmPortHandle handle, unsigned char* buffer, uint32_t size, uint32_t* length) {
+  return guarded<int32_t>(0, [&]() -> int32_t {
+    if (length) *length = 0;
+    auto port = port_handles().find(handle);
+    if (!port || !buffer || size < kIdPrefixBytes) return 0;
+    std::string id;
+    if (!port->channel->device_id(id)) return 0;
+    const std::size_t text_bytes = std::min<std::size_t>({id.size(), size - kIdPrefixBytes,
+                                                          kMaxIdPrefixValue - kIdPrefixBytes});
+    const std::size_t field = text_bytes + kIdPrefixBytes;
+    buffer[0] = static_cast<unsigned char>(field >> 8);
+    buffer[1] = static_cast<unsigned char>(field & 0xFF);
+    std::memcpy(buffer + kIdPrefixBytes, id.data(), text_bytes);
+    if (field < size) buffer[field] = 0;
+    if (length) *length = static_cast<uint32_t>(text_bytes);
+    return 1;
+  });
+}
+
+int32_t vmGetStatus(VmPortHandle handle, uint32_t* status, uint32_t size, uint32_t* returned) {
+  return guarded<int32_t>(0, [&]() -> int32_t {
+    if (returned) *returned = 0;
+    auto port = port_handles().find(handle);
+    if (!port || !status || size < kStatusSize) return 0;
+    std::uint8_t byte = 0;
+    if (!port->channel->status_byte(byte)) return 0;
+    *status = byte;
+    if (returned) *returned = kStatusSize;
+    return 1;
+  });
+}
+
+int32_t vmReadPort(VmPortHandle handle, char* buffer, uint32_t size, uint32_t* count) {
+  return guarded<int32_t>(0, [&]() -> int32_t {
+    if (count) *count = 0;
+    auto port = port_handles().find(handle);
+    if (!port || !buffer) return 0;
+    if (size == 0) return 1;
+    long got = port->channel->read(buffer, size, kReadWaitMs);
+    if (got < 0) return 0;
+    if (count) *count = static_cast<uint32_t>(got);
+    return 1;
+  });
+}
+
+int32_t vmWritePort(VmPortHandle handle, const char* data, uint32_t size, uint32_t* written) {
+  return guarded<int32_t>(0, [&]() -> int32_t {
+    if (written) *written = 0;
+    auto port = port_handles().find(handle);
+    if (!port || (!data && size > 0)) return 0;
+    if (!port->channel->write(data, size)) return 0;
+    if (written) *written = size;
+    return 1;
+  });
+}
+
+int32_t vmGetSymlinkName(VmPortHandle handle, char* buffer, uint32_t size) {
+  return guarded<int32_t>(0, [&]() -> int32_t {
+    auto port = port_handles().find(handle);
+    if (!port || !buffer || size == 0) return 0;
+    const std::size_t n = std::min<std::size_t>(port->device.size(), size - 1);
+    std::memcpy(buffer, port->device.data(), n);
+    buffer[n] = '\0';
+    return 1;
+  });
+}
+
+}  // extern "C"

@@ -1,0 +1,239 @@
+// TCP streams and listeners on IPv4 over BSD sockets. Every descriptor is close-on-exec so that
+// programs started by ours never inherit a printer connection, and writes never raise SIGPIPE.
+#include "platform/net.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace platform::net {
+namespace {
+
+void set_error(std::string* error, const std::string& text) {
+  if (error) *error = text;
+}
+
+std::string errno_text(const std::string& what, int err) { return what + ": " + std::strerror(err); }
+
+bool set_blocking(int fd, bool blocking) {
+  int flags = ::fcntl(fd, F_GETFL, 0);
+  if (flags < 0) return false;
+  flags = blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK);
+  return ::fcntl(fd, F_SETFL, flags) == 0;
+}
+
+// poll() for one event, restarting after signals; returns poll's result (0 on timeout).
+int poll_one(int fd, short events, int wait_ms) {
+  pollfd pfd{};
+  pfd.fd = fd;
+  pfd.events = events;
+  for (;;) {
+    int rc = ::poll(&pfd, 1, wait_ms);
+    if (rc < 0 && errno == EINTR) continue;  // a signal: wait again (the wait restarts; bounded by callers)
+    if (rc > 0 && (pfd.revents & (POLLERR | POLLNVAL)) && !(pfd.revents & events)) return -1;
+    return rc;
+  }
+}
+
+struct AddrInfoDeleter {
+  void operator()(addrinfo* info) const { ::freeaddrinfo(info); }
+};
+
+// Resolves an IPv4 host (name or dotted address) and port.
+std::unique_ptr<addrinfo, AddrInfoDeleter> resolve_ipv4(const std::string& host, std::uint16_t port, bool passive,
+                                                        std::string* error) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  if (passive) hints.ai_flags = AI_PASSIVE;
+  addrinfo* result = nullptr;
+  const std::string service = std::to_string(port);
+  int rc = ::getaddrinfo(host.empty() ? nullptr : host.c_str(), service.c_str(), &hints, &result);
+  if (rc != 0) {
+    set_error(error, "cannot resolve " + host + ": " + ::gai_strerror(rc));
+    return nullptr;
+  }
+  return std::unique_ptr<addrinfo, AddrInfoDeleter>(result);
+}
+
+// Connects one address without blocking longer than wait_ms; returns the connected descriptor or -1.
+int connect_one(const addrinfo& address, int wait_ms, std::string* error) {
+  int fd = ::socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, address.ai_protocol);
+  if (fd < 0) {
+    set_error(error, errno_text("socket", errno));
+    return -1;
+  }
+  int rc = ::connect(fd, address.ai_addr, address.ai_addrlen);
+  if (rc != 0 && errno != EINPROGRESS) {
+    set_error(error, errno_text("connect", errno));
+    ::close(fd);
+    return -1;
+  }
+  if (rc != 0) {
+    int ready = poll_one(fd, POLLOUT, wait_ms < 0 ? -1 : wait_ms);
+    if (ready == 0) {
+      set_error(error, "connect: timed out");
+      ::close(fd);
+      return -1;
+    }
+    int so_error = 0;
+    socklen_t len = sizeof(so_error);
+    if (ready < 0 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &so_error, &len) != 0 || so_error != 0) {
+      set_error(error, errno_text("connect", so_error != 0 ? so_error : errno));
+      ::close(fd);
+      return -1;
+    }
+  }
+  if (!set_blocking(fd, true)) {
+    set_error(error, errno_text("fcntl", errno));
+    ::close(fd);
+    return -1;
+  }
+  int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));  // short PJL lines go out at once
+  return fd;
+}
+
+}  // namespace
+
+TcpStream::TcpStream(TcpStream&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+TcpStream& TcpStream::operator=(TcpStream&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+TcpStream::~TcpStream() { close(); }
+
+std::optional<TcpStream> TcpStream::connect(const std::string& host, std::uint16_t port, int timeout_ms,
+                                            std::string* error) {
+  auto addresses = resolve_ipv4(host, port, false, error);
+  if (!addresses) return std::nullopt;
+  for (addrinfo* address = addresses.get(); address; address = address->ai_next) {
+    int fd = connect_one(*address, timeout_ms, error);
+    if (fd >= 0) return TcpStream(fd);
+  }
+  return std::nullopt;
+}
+
+bool TcpStream::write_all(const char* data, std::size_t size) {
+  if (fd_ < 0) return false;
+  while (size > 0) {
+    ssize_t sent = ::send(fd_, data, size, MSG_NOSIGNAL);
+    if (sent < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += sent;
+    size -= static_cast<std::size_t>(sent);
+  }
+  return true;
+}
+
+long TcpStream::read_some(char* buffer, std::size_t size, int wait_ms) {
+  if (fd_ < 0) return -1;
+  if (size == 0) return 0;
+  int ready = poll_one(fd_, POLLIN, wait_ms < 0 ? -1 : wait_ms);
+  if (ready == 0) return 0;
+  if (ready < 0) return -1;
+  for (;;) {
+    ssize_t got = ::recv(fd_, buffer, size, MSG_DONTWAIT);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+    if (got <= 0) return -1;  // 0: the peer closed the connection
+    return static_cast<long>(got);
+  }
+}
+
+void TcpStream::close() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+TcpListener::TcpListener(TcpListener&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), port_(std::exchange(other.port_, 0)) {}
+
+TcpListener& TcpListener::operator=(TcpListener&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+    port_ = std::exchange(other.port_, 0);
+  }
+  return *this;
+}
+
+TcpListener::~TcpListener() { close(); }
+
+std::optional<TcpListener> TcpListener::listen(const std::string& host, std::uint16_t port, std::string* error) {
+  auto addresses = resolve_ipv4(host, port, true, error);
+  if (!addresses) return std::nullopt;
+  for (addrinfo* address = addresses.get(); address; address = address->ai_next) {
+    int fd = ::socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC, address->ai_protocol);
+    if (fd < 0) {
+      set_error(error, errno_text("socket", errno));
+      continue;
+    }
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+    if (::bind(fd, address->ai_addr, address->ai_addrlen) != 0) {
+      set_error(error, errno_text("bind " + host + ":" + std::to_string(port), errno));
+      ::close(fd);
+      continue;
+    }
+    if (::listen(fd, SOMAXCONN) != 0) {
+      set_error(error, errno_text("listen", errno));
+      ::close(fd);
+      continue;
+    }
+    sockaddr_in bound{};
+    socklen_t len = sizeof(bound);
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len) != 0) {
+      set_error(error, errno_text("getsockname", errno));
+      ::close(fd);
+      continue;
+    }
+    TcpListener listener;
+    listener.fd_ = fd;
+    listener.port_ = ntohs(bound.sin_port);
+    return listener;
+  }
+  return std::nullopt;
+}
+
+std::optional<TcpStream> TcpListener::accept(int wait_ms) {
+  if (fd_ < 0) return std::nullopt;
+  int ready = poll_one(fd_, POLLIN, wait_ms < 0 ? -1 : wait_ms);
+  if (ready <= 0) return std::nullopt;
+  for (;;) {
+    int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0 && errno == EINTR) continue;
+    if (fd < 0) return std::nullopt;
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+    return TcpStream(fd);
+  }
+}
+
+void TcpListener::close() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  port_ = 0;
+}
+
+}  // namespace platform::net

@@ -1,0 +1,178 @@
+// The PJL side of a device channel: reading and writing through the stream, and the private
+// device ID and status queries (see device_backends.h).
+#include <algorithm>
+#include <charconv>
+
+#include "device_backends.h"
+#include "platform/clock.h"
+
+namespace platform::device_backends {
+namespace {
+
+constexpr int kQueryReplyWaitMs = 3000;  // program time: how long a private query waits for its answer
+constexpr std::size_t kMaxReplyBytes = 8192;
+constexpr std::size_t kMaxDeviceIdBytes = 65535;  // the length prefix of a device ID has two bytes
+constexpr std::size_t kReadChunk = 1024;
+constexpr char kFormFeed = '\f';
+// What a device reports when it does not know its parallel-port status: no error, selected, paper.
+constexpr std::uint8_t kStatusWithoutFault = 0x18;
+
+std::string trim(const std::string& text) {
+  const char* blanks = " \t\r\n";
+  auto first = text.find_first_not_of(blanks);
+  if (first == std::string::npos) return "";
+  auto last = text.find_last_not_of(blanks);
+  return text.substr(first, last - first + 1);
+}
+
+// The answer line of a PJL INFO reply: the first non-empty line that is not the echo of the
+// command ("@PJL INFO ...").
+std::string answer_line(const std::string& reply) {
+  std::size_t start = 0;
+  while (start < reply.size()) {
+    auto end = reply.find('\n', start);
+    if (end == std::string::npos) end = reply.size();
+    std::string line = trim(reply.substr(start, end - start));
+    if (!line.empty() && line.rfind("@PJL", 0) != 0) return line;
+    start = end + 1;
+  }
+  return "";
+}
+
+// A PJL device answers what it does not know with "?", usually in quotes.
+bool is_useful_answer(const std::string& line) {
+  return !line.empty() && line[0] != '?' && line.rfind("\"?", 0) != 0;
+}
+
+// Control characters never belong in a device ID; they are dropped so that the text can be
+// terminated, logged and stored safely.
+std::string without_control_characters(const std::string& text) {
+  std::string clean;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) clean += c;
+  }
+  return clean;
+}
+
+// "@PJL INFO ID" answers with the model in quotes; it becomes the MDL field of a device ID, so
+// the field separators are taken out of it.
+std::string model_from_info_id(const std::string& line) {
+  std::string model = line;
+  if (model.size() >= 2 && model.front() == '"' && model.back() == '"') model = model.substr(1, model.size() - 2);
+  model = without_control_characters(model);
+  std::replace_if(model.begin(), model.end(), [](char c) { return c == ';' || c == ':'; }, ' ');
+  return trim(model);
+}
+
+// "24", "0x18", "LPTSTATUS=24": the number in a status answer.
+std::optional<unsigned> parse_status_number(const std::string& line) {
+  std::string text = line;
+  if (auto equals = text.find('='); equals != std::string::npos) text = text.substr(equals + 1);
+  text = trim(text);
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    text = text.substr(2);
+    base = 16;
+  }
+  unsigned value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+bool PjlStreamDevice::write(const char* data, std::size_t size) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return send(data, size);
+}
+
+long PjlStreamDevice::read(char* buffer, std::size_t size, int wait_ms) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (size == 0) return 0;
+  if (!pending_.empty()) {
+    std::size_t n = std::min(size, pending_.size());
+    pending_.copy(buffer, n);
+    pending_.erase(0, n);
+    return static_cast<long>(n);
+  }
+  return receive(buffer, size, real_wait_ms(wait_ms));
+}
+
+bool PjlStreamDevice::device_id(std::string& id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (auto native = native_device_id()) {
+    std::string clean = without_control_characters(*native);
+    if (!clean.empty()) {
+      id = clean.substr(0, kMaxDeviceIdBytes);
+      return true;
+    }
+  }
+  if (auto reply = query("@PJL INFO DEVICEID\r\n")) {
+    std::string line = without_control_characters(answer_line(*reply));
+    if (is_useful_answer(line)) {
+      id = line.substr(0, kMaxDeviceIdBytes);
+      return true;
+    }
+  }
+  if (auto reply = query("@PJL INFO ID\r\n")) {
+    std::string line = answer_line(*reply);
+    if (is_useful_answer(line)) {
+      std::string model = model_from_info_id(line);
+      if (!model.empty()) {
+        id = ("MFG:Unknown;CMD:PJL;MDL:" + model + ";").substr(0, kMaxDeviceIdBytes);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool PjlStreamDevice::status_byte(std::uint8_t& status) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (auto native = native_status()) {
+    status = *native;
+    return true;
+  }
+  auto reply = query("@PJL INFO LPTSTATUS\r\n");
+  if (!reply) return false;
+  auto value = parse_status_number(answer_line(*reply));
+  status = (value && *value <= 0xFF) ? static_cast<std::uint8_t>(*value) : kStatusWithoutFault;
+  return true;
+}
+
+void PjlStreamDevice::discard_waiting() {
+  pending_.clear();
+  char buffer[kReadChunk];
+  while (receive(buffer, sizeof(buffer), 0) > 0) {
+  }
+}
+
+// Sends a PJL query and returns the reply up to (without) its form feed, or what arrived before
+// the wait ran out; nullopt when nothing arrived or the device is gone.
+std::optional<std::string> PjlStreamDevice::query(const std::string& command) {
+  discard_waiting();
+  if (!send(command.data(), command.size())) return std::nullopt;
+  Clock& clock = system_clock();
+  const std::int64_t deadline = clock.monotonic_ms() + real_wait_ms(kQueryReplyWaitMs);
+  std::string reply;
+  char buffer[kReadChunk];
+  for (;;) {
+    const std::int64_t left = deadline - clock.monotonic_ms();
+    if (left <= 0) break;
+    long got = receive(buffer, sizeof(buffer), static_cast<int>(left));
+    if (got < 0) break;
+    if (got == 0) continue;  // the loop ends at the deadline
+    reply.append(buffer, static_cast<std::size_t>(got));
+    if (auto ff = reply.find(kFormFeed); ff != std::string::npos) {
+      pending_ = reply.substr(ff + 1);
+      reply.erase(ff);
+      return reply;
+    }
+    if (reply.size() >= kMaxReplyBytes) break;
+  }
+  if (reply.empty()) return std::nullopt;
+  return reply;
+}
+
+}  // namespace platform::device_backends

@@ -1,0 +1,95 @@
+// A network PJL device behind "socket://host:port" (the raw port protocol, 9100 by default). It
+// has no side channel, so its device ID and status byte are asked in PJL on the connection itself.
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "device_backends.h"
+#include "platform/net.h"
+
+namespace platform::device_backends {
+namespace {
+
+constexpr std::uint16_t kDefaultRawPort = 9100;
+constexpr int kConnectTimeoutMs = 5000;  // program time
+
+struct Address {
+  std::string host;
+  std::uint16_t port = kDefaultRawPort;
+};
+
+// "host", "host:port", "host:port/anything".
+std::optional<Address> parse_address(std::string text, std::string* error) {
+  if (auto slash = text.find('/'); slash != std::string::npos) text.erase(slash);
+  Address address;
+  auto colon = text.rfind(':');
+  address.host = text.substr(0, colon);
+  if (colon != std::string::npos) {
+    const std::string port_text = text.substr(colon + 1);
+    unsigned value = 0;
+    auto [end, ec] = std::from_chars(port_text.data(), port_text.data() + port_text.size(), value);
+    if (ec != std::errc() || end != port_text.data() + port_text.size() || value == 0 || value > 65535) {
+      if (error) *error = "bad port number in socket://" + text;
+      return std::nullopt;
+    }
+    address.port = static_cast<std::uint16_t>(value);
+  }
+  if (address.host.empty()) {
+    if (error) *error = "no host in socket://" + text;
+    return std::nullopt;
+  }
+  return address;
+}
+
+class SocketDevice : public PjlStreamDevice {
+ public:
+  SocketDevice(Address address, net::TcpStream stream) : address_(std::move(address)), stream_(std::move(stream)) {}
+
+ protected:
+  // A device may close the connection after a job; the next write then opens a new one.
+  bool send(const char* data, std::size_t size) override {
+    if (!connect()) return false;
+    if (stream_.write_all(data, size)) return true;
+    stream_.close();
+    return connect() && stream_.write_all(data, size);
+  }
+
+  long receive(char* buffer, std::size_t size, int real_wait_ms) override {
+    if (!stream_.is_open()) return -1;
+    long got = stream_.read_some(buffer, size, real_wait_ms);
+    if (got < 0) stream_.close();
+    return got;
+  }
+
+ private:
+  bool connect() {
+    if (stream_.is_open()) return true;
+    auto stream = net::TcpStream::connect(address_.host, address_.port, real_wait_ms(kConnectTimeoutMs));
+    if (!stream) return false;
+    stream_ = std::move(*stream);
+    return true;
+  }
+
+  Address address_;
+  net::TcpStream stream_;
+};
+
+}  // namespace
+
+std::shared_ptr<DeviceChannel> open_socket_device(const std::string& address_text, std::string* error) {
+  auto address = parse_address(address_text, error);
+  if (!address) return nullptr;
+  std::string connect_error;
+  auto stream =
+      net::TcpStream::connect(address->host, address->port, real_wait_ms(kConnectTimeoutMs), &connect_error);
+  if (!stream) {
+    if (error) {
+      *error = "cannot reach socket://" + address->host + ":" + std::to_string(address->port) + ": " + connect_error;
+    }
+    return nullptr;
+  }
+  return std::make_shared<SocketDevice>(std::move(*address), std::move(*stream));
+}
+
+}  // namespace platform::device_backends

@@ -1,0 +1,306 @@
+// The spooler's files: parsing and writing the configuration and the job files, the lock, the
+// job id counter.
+#include "spool_store.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+
+#include "platform/fs.h"
+
+namespace platform::spool_store {
+namespace {
+
+constexpr const char* kConfigFile = "spooler.ini";
+constexpr const char* kLockFile = "spooler.lock";
+constexpr const char* kCounterFile = "next-job-id";
+constexpr const char* kJobsFolder = "jobs";
+constexpr const char* kJobSuffix = ".job";
+
+std::string trim(const std::string& text) {
+  const char* blanks = " \t\r";
+  auto first = text.find_first_not_of(blanks);
+  if (first == std::string::npos) return "";
+  auto last = text.find_last_not_of(blanks);
+  return text.substr(first, last - first + 1);
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    auto end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// A printer's job folder: its folded name with every byte that could be a path separator or
+// otherwise unsafe in a file name written as %XX, so that two names never share a folder.
+std::string folder_name_for(const std::string& printer) {
+  static const char* hex = "0123456789abcdef";
+  std::string name;
+  for (unsigned char c : fold(printer)) {
+    bool plain = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '_' ||
+                 (c == '.' && !name.empty());
+    if (plain) {
+      name += static_cast<char>(c);
+    } else {
+      name += '%';
+      name += hex[c >> 4];
+      name += hex[c & 0xF];
+    }
+  }
+  return name;
+}
+
+std::optional<std::uint32_t> job_id_of_file(const std::string& file_name) {
+  const std::string suffix = kJobSuffix;
+  if (file_name.size() <= suffix.size() || file_name.compare(file_name.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return std::nullopt;
+  std::uint32_t id = 0;
+  const char* begin = file_name.data();
+  const char* end = begin + file_name.size() - suffix.size();
+  auto [stop, ec] = std::from_chars(begin, end, id);
+  if (ec != std::errc() || stop != end || id == 0) return std::nullopt;
+  return id;
+}
+
+}  // namespace
+
+std::string fold(const std::string& text) {
+  std::string folded = text;
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
+
+const std::string* Section::value(const std::string& key) const {
+  const std::string folded = fold(key);
+  for (const Entry& entry : entries) {
+    if (fold(entry.key) == folded) return &entry.value;
+  }
+  return nullptr;
+}
+
+void Section::set(const std::string& key, const std::string& new_value) {
+  const std::string folded = fold(key);
+  for (Entry& entry : entries) {
+    if (fold(entry.key) == folded) {
+      entry.value = new_value;
+      return;
+    }
+  }
+  entries.push_back(Entry{key, new_value});
+}
+
+bool Section::erase(const std::string& key) {
+  const std::string folded = fold(key);
+  auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return fold(e.key) == folded; });
+  if (it == entries.end()) return false;
+  entries.erase(it);
+  return true;
+}
+
+Section* Config::section(const std::string& name) {
+  const std::string folded = fold(name);
+  for (Section& s : sections) {
+    if (fold(s.name) == folded) return &s;
+  }
+  return nullptr;
+}
+
+const Section* Config::section(const std::string& name) const {
+  return const_cast<Config*>(this)->section(name);
+}
+
+Section& Config::add_section(const std::string& name) {
+  if (Section* existing = section(name)) return *existing;
+  sections.push_back(Section{name, {}});
+  return sections.back();
+}
+
+bool Config::erase_section(const std::string& name) {
+  const std::string folded = fold(name);
+  auto it = std::find_if(sections.begin(), sections.end(), [&](const Section& s) { return fold(s.name) == folded; });
+  if (it == sections.end()) return false;
+  sections.erase(it);
+  return true;
+}
+
+Config parse_config(const std::string& text) {
+  Config config;
+  Section* current = nullptr;
+  for (const std::string& raw : split_lines(text)) {
+    std::string line = trim(raw);
+    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+    if (line[0] == '[') {
+      auto close = line.rfind(']');
+      if (close == std::string::npos || close == 0) {
+        current = nullptr;  // a broken header: its lines belong to no section
+        continue;
+      }
+      current = &config.add_section(trim(line.substr(1, close - 1)));
+      continue;
+    }
+    auto equals = line.find('=');
+    if (!current || equals == std::string::npos) continue;
+    std::string key = trim(line.substr(0, equals));
+    if (key.empty()) continue;
+    // The first occurrence of a key wins, as a private-profile reader would see it.
+    if (!current->value(key)) current->entries.push_back(Entry{key, trim(line.substr(equals + 1))});
+  }
+  return config;
+}
+
+std::string format_config(const Config& config) {
+  std::string text;
+  for (const Section& section : config.sections) {
+    if (!text.empty()) text += "\n";
+    text += "[" + section.name + "]\n";
+    for (const Entry& entry : section.entries) text += entry.key + "=" + entry.value + "\n";
+  }
+  return text;
+}
+
+std::optional<std::uint32_t> parse_number(const std::string& raw) {
+  std::string text = trim(raw);
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    text = text.substr(2);
+    base = 16;
+  }
+  std::uint32_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<JobRecord> parse_job(std::uint32_t id, const std::string& bytes) {
+  auto header_end = bytes.find("\n\n");
+  if (header_end == std::string::npos) return std::nullopt;  // cut short while written by hand
+  JobRecord job;
+  job.id = id;
+  std::optional<std::uint32_t> size;
+  for (const std::string& line : split_lines(bytes.substr(0, header_end))) {
+    auto equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    const std::string key = fold(trim(line.substr(0, equals)));
+    const std::string value = line.substr(equals + 1);
+    if (key == "status") {
+      job.status = parse_number(value).value_or(0);
+    } else if (key == "document") {
+      job.document = value;
+    } else if (key == "datatype") {
+      job.data_type = trim(value);
+    } else if (key == "delivered") {
+      job.delivered = trim(value) == "1";
+    } else if (key == "size") {
+      size = parse_number(value);
+    }
+  }
+  job.data = bytes.substr(header_end + 2);
+  if (size && *size < job.data.size()) job.data.resize(*size);
+  return job;
+}
+
+std::string format_job(const JobRecord& job) {
+  // Line breaks in a document name would start new header lines.
+  std::string document = job.document;
+  std::replace_if(document.begin(), document.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  return "Status=" + std::to_string(job.status) + "\nDocument=" + document + "\nDataType=" + job.data_type +
+         "\nDelivered=" + (job.delivered ? "1" : "0") + "\nSize=" + std::to_string(job.data.size()) + "\n\n" +
+         job.data;
+}
+
+Store::Store(std::string spool_directory) : directory_(std::move(spool_directory)) {}
+
+Store::Lock::Lock(const Store& store) {
+  fs::make_directories(store.directory_);
+  const std::string path = fs::join(store.directory_, kLockFile);
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd_ < 0) return;
+  while (::flock(fd_, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      ::close(fd_);
+      fd_ = -1;
+      return;
+    }
+  }
+}
+
+Store::Lock::~Lock() {
+  if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+}
+
+std::optional<Config> Store::read_config() const {
+  const std::string path = fs::join(directory_, kConfigFile);
+  if (!fs::exists(path)) return Config{};
+  auto text = fs::read_text(path);
+  if (!text) return std::nullopt;
+  return parse_config(*text);
+}
+
+bool Store::write_config(const Config& config) const {
+  fs::make_directories(directory_);
+  return fs::write_text_atomic(fs::join(directory_, kConfigFile), format_config(config));
+}
+
+std::uint32_t Store::next_job_id() const {
+  const std::string path = fs::join(directory_, kCounterFile);
+  std::uint32_t next = 1;
+  if (auto text = fs::read_file(path)) next = parse_number(*text).value_or(1);
+  // A lost or stale counter never hands out an id that a queued job still has.
+  const std::string jobs = fs::join(directory_, kJobsFolder);
+  for (const std::string& folder : fs::list_directory(jobs)) {
+    for (const std::string& file : fs::list_directory(fs::join(jobs, folder))) {
+      if (auto id = job_id_of_file(file); id && *id >= next) next = *id + 1;
+    }
+  }
+  if (next == 0) next = 1;  // after the counter ran round
+  std::uint32_t after = next + 1 == 0 ? 1 : next + 1;
+  if (!fs::write_file_atomic(path, std::to_string(after) + "\n")) return 0;
+  return next;
+}
+
+std::string Store::job_folder(const std::string& printer) const {
+  return fs::join(fs::join(directory_, kJobsFolder), folder_name_for(printer));
+}
+
+std::string Store::job_path(const std::string& printer, std::uint32_t id) const {
+  return fs::join(job_folder(printer), std::to_string(id) + kJobSuffix);
+}
+
+std::optional<JobRecord> Store::read_job(const std::string& printer, std::uint32_t id) const {
+  auto bytes = fs::read_file(job_path(printer, id));
+  if (!bytes) return std::nullopt;
+  return parse_job(id, *bytes);
+}
+
+bool Store::write_job(const std::string& printer, const JobRecord& job) const {
+  return fs::make_directories(job_folder(printer)) && fs::write_file_atomic(job_path(printer, job.id), format_job(job));
+}
+
+bool Store::remove_job(const std::string& printer, std::uint32_t id) const {
+  return fs::remove_file(job_path(printer, id));
+}
+
+bool Store::remove_jobs(const std::string& printer) const { return fs::remove_tree(job_folder(printer)); }
+
+std::vector<std::uint32_t> Store::job_ids(const std::string& printer) const {
+  std::vector<std::uint32_t> ids;
+  for (const std::string& file : fs::list_directory(job_folder(printer))) {
+    if (auto id = job_id_of_file(file)) ids.push_back(*id);
+  }
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+}  // namespace platform::spool_store
