@@ -1,0 +1,99 @@
+// The real clock (scaled sleeps) and the virtual clock of the tests.
+#include "platform/clock.h"
+
+#include <time.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+namespace platform {
+namespace {
+
+// ZENTARI_TIME_SCALE as a divisor: a whole number >= 1; anything else (absent, empty, not a
+// number, trailing text, zero, negative, too large) means no scaling.
+std::int64_t read_time_scale() {
+  const char* text = std::getenv("ZENTARI_TIME_SCALE");
+  if (text == nullptr || *text == '\0') return 1;
+  errno = 0;
+  char* end = nullptr;
+  long long value = std::strtoll(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || value < 1) return 1;
+  return value;
+}
+
+std::int64_t now_ms(clockid_t id) {
+  timespec ts{};
+  ::clock_gettime(id, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+class SystemClock : public Clock {
+ public:
+  LocalTime local_now() override {
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return to_local_time(ts.tv_sec, static_cast<int>(ts.tv_nsec / 1000000));
+  }
+  std::time_t unix_now() override { return ::time(nullptr); }
+  std::int64_t monotonic_ms() override { return now_ms(CLOCK_MONOTONIC); }
+  void sleep_ms(std::int64_t ms) override {
+    if (ms <= 0) return;
+    // Microseconds, so that a scaled-down short wait does not round to no wait at all.
+    std::int64_t us = ms * 1000 / time_scale();
+    if (us <= 0) us = 1;
+    timespec request{static_cast<time_t>(us / 1000000), static_cast<long>((us % 1000000) * 1000)};
+    timespec remaining{};
+    while (::nanosleep(&request, &remaining) != 0 && errno == EINTR) request = remaining;
+  }
+};
+
+}  // namespace
+
+std::int64_t time_scale() {
+  static const std::int64_t scale = read_time_scale();
+  return scale;
+}
+
+Clock& system_clock() {
+  static SystemClock clock;
+  return clock;
+}
+
+LocalTime to_local_time(std::time_t t, int millisecond) {
+  ::tzset();  // follow a TZ changed since the last call
+  tm parts{};
+  ::localtime_r(&t, &parts);
+  LocalTime local;
+  local.year = parts.tm_year + 1900;
+  local.month = parts.tm_mon + 1;
+  local.day = parts.tm_mday;
+  local.hour = parts.tm_hour;
+  local.minute = parts.tm_min;
+  local.second = parts.tm_sec > 59 ? 59 : parts.tm_sec;  // a leap second is shown as :59
+  local.millisecond = millisecond;
+  local.weekday = parts.tm_wday;
+  return local;
+}
+
+VirtualClock::VirtualClock(std::time_t start) : start_(start) {}
+
+LocalTime VirtualClock::local_now() {
+  return to_local_time(unix_now(), static_cast<int>(elapsed_ms_ % 1000));
+}
+
+std::time_t VirtualClock::unix_now() { return start_ + static_cast<std::time_t>(elapsed_ms_ / 1000); }
+
+std::int64_t VirtualClock::monotonic_ms() { return elapsed_ms_; }
+
+void VirtualClock::sleep_ms(std::int64_t ms) {
+  if (ms <= 0) return;
+  elapsed_ms_ += ms;
+  slept_ms_ += ms;
+}
+
+void VirtualClock::advance_ms(std::int64_t ms) {
+  if (ms > 0) elapsed_ms_ += ms;
+}
+
+}  // namespace platform

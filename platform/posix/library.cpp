@@ -1,0 +1,87 @@
+// Loadable components: Windows library names mapped to shared objects, loaded with dlopen.
+#include "platform/library.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/fs.h"
+
+namespace platform {
+namespace {
+
+constexpr const char* kWindowsLibrarySuffix = ".dll";
+constexpr const char* kSharedObjectSuffix = ".so";
+
+bool ends_with_ignoring_case(const std::string& text, const std::string& tail) {
+  if (text.size() < tail.size()) return false;
+  return std::equal(tail.begin(), tail.end(), text.end() - static_cast<std::ptrdiff_t>(tail.size()),
+                    [](char a, char b) {
+                      return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                    });
+}
+
+// "X.dll" -> "X.so"; a name without an extension gets ".so", as a Windows loader adds ".dll".
+std::string shared_object_name(const std::string& name) {
+  const std::string suffix = kWindowsLibrarySuffix;
+  if (ends_with_ignoring_case(name, suffix)) return name.substr(0, name.size() - suffix.size()) + kSharedObjectSuffix;
+  if (fs::file_name_of(name).find('.') == std::string::npos) return name + kSharedObjectSuffix;
+  return name;
+}
+
+bool is_regular_file(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// An absolute path (or one with a folder part), so dlopen never searches its own path list.
+std::string with_folder(const std::string& path) {
+  if (path.find('/') != std::string::npos) return path;
+  return fs::join(fs::current_directory(), path);
+}
+
+}  // namespace
+
+std::string library_file_for(const std::string& name) {
+  if (name.empty()) return "";
+  const std::string file = shared_object_name(name);
+  if (file.find_first_of("/\\") != std::string::npos) {
+    std::string path = fs::resolve(file);
+    return is_regular_file(path) ? with_folder(path) : "";
+  }
+  for (const std::string& folder : {fs::executable_directory(), fs::current_directory()}) {
+    if (folder.empty()) continue;
+    std::string path = fs::resolve(fs::join(folder, file));
+    if (is_regular_file(path)) return path;
+  }
+  return "";
+}
+
+std::unique_ptr<Library> Library::load(const std::string& name, std::string* error) {
+  const std::string path = library_file_for(name);
+  if (path.empty()) {
+    if (error != nullptr) *error = "library not found: " + name;
+    return nullptr;
+  }
+  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* reason = ::dlerror();
+    if (error != nullptr) *error = "cannot load " + path + ": " + (reason != nullptr ? reason : "unknown error");
+    return nullptr;
+  }
+  return std::unique_ptr<Library>(new Library(handle, path));
+}
+
+Library::~Library() {
+  if (handle_ != nullptr) ::dlclose(handle_);
+}
+
+void* Library::symbol(const std::string& name) const {
+  if (handle_ == nullptr || name.empty()) return nullptr;
+  ::dlerror();  // clear an earlier error
+  return ::dlsym(handle_, name.c_str());
+}
+
+}  // namespace platform

@@ -1,0 +1,98 @@
+#include "platform/library.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/fs.h"
+
+namespace fs = platform::fs;
+
+namespace {
+
+using AnswerFunction = int (*)();
+const std::string kSampleLibrary = std::string(ZENTARI_TEST_LIBS) + "/sample_component.so";
+
+// Copies the sample component to `path` and removes it again at the end of the test.
+class LibraryCopy {
+ public:
+  explicit LibraryCopy(std::string path) : path_(std::move(path)) {
+    auto bytes = fs::read_file(kSampleLibrary);
+    EXPECT_TRUE(bytes.has_value());
+    EXPECT_TRUE(fs::write_file_atomic(path_, bytes.value_or("")));
+  }
+  ~LibraryCopy() { fs::remove_file(path_); }
+
+ private:
+  std::string path_;
+};
+
+class CurrentDirectoryGuard {
+ public:
+  explicit CurrentDirectoryGuard(const std::string& folder) : previous_(fs::current_directory()) {
+    EXPECT_TRUE(fs::set_current_directory(folder));
+  }
+  ~CurrentDirectoryGuard() { fs::set_current_directory(previous_); }
+
+ private:
+  std::string previous_;
+};
+
+void expect_loads(const std::string& name, const std::string& expected_file) {
+  std::string error;
+  auto library = platform::Library::load(name, &error);
+  ASSERT_NE(library, nullptr) << name << ": " << error;
+  EXPECT_EQ(library->path(), expected_file);
+  auto answer = library->function<AnswerFunction>("SampleAnswer");
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(answer(), 42);
+}
+
+TEST(Library, DllNameLoadsTheSharedObjectBesideTheExecutable) {
+  const std::string base = "Sample" + std::to_string(::getpid());
+  const std::string beside = fs::join(fs::executable_directory(), base + ".so");
+  LibraryCopy copy(beside);
+  expect_loads(base + ".dll", beside);
+  expect_loads(base, beside);  // no extension: as the Windows loader adds ".dll"
+  expect_loads("sample" + std::to_string(::getpid()) + ".DLL", beside);
+}
+
+TEST(Library, BareNameIsFoundInTheCurrentDirectoryNext) {
+  fs::TempDirectory dir("library-test");
+  LibraryCopy copy(dir.path() + "/Reporter.so");
+  CurrentDirectoryGuard in(dir.path());
+  expect_loads("reporter.dll", dir.path() + "/Reporter.so");
+}
+
+TEST(Library, NameWithAFolderIsTakenAsItStands) {
+  expect_loads(std::string(ZENTARI_TEST_LIBS) + "\\SAMPLE_COMPONENT.dll", kSampleLibrary);
+}
+
+TEST(Library, MissingFileAndBrokenFileAreReported) {
+  fs::TempDirectory dir("library-test");
+  ASSERT_TRUE(fs::write_file_atomic(dir.path() + "/broken.so", "not a shared object"));
+  struct Case {
+    std::string name, error_mentions;
+  } cases[] = {
+      {"no_such_component.dll", "no_such_component.dll"},
+      {dir.path() + "/missing.dll", "missing.dll"},
+      {dir.path() + "/broken.dll", "broken.so"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(platform::Library::load(c.name, &error), nullptr) << c.name;
+    EXPECT_NE(error.find(c.error_mentions), std::string::npos) << error;
+    EXPECT_EQ(platform::Library::load(c.name), nullptr);  // no error text wanted
+  }
+  EXPECT_EQ(platform::library_file_for("no_such_component.dll"), "");
+}
+
+TEST(Library, MissingEntryPointGivesNull) {
+  auto library = platform::Library::load(kSampleLibrary);
+  ASSERT_NE(library, nullptr);
+  EXPECT_EQ(library->symbol("NoSuchEntryPoint"), nullptr);
+  EXPECT_EQ(library->symbol(""), nullptr);
+}
+
+}  // namespace
