@@ -1,0 +1,26 @@
+#pragma once
+// A private emulated machine for one test, with its spooler.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/fs.h"
+#include "platform/machine.h"
+#include "platform/spooler.h"
+
+namespace orvek::testing {
+
+struct TempMachine {
+  platform::fs::TempDirectory directory{"orvek-test"};
+  platform::Machine machine{directory.path()};
+  std::unique_ptr<platform::Spooler> spooler;
+
+  TempMachine() {
+    std::string error;
+    EXPECT_TRUE(platform::initialise_machine(machine, &error)) << error;
+    spooler = std::make_unique<platform::Spooler>(machine);
+  }
+};
+
+}  // namespace orvek::testing
