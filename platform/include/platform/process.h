@@ -52,3 +52,11 @@ StartResult start_process(const std::string& command_line, const StartOptions& o
 std::string program_argument_text(int argc, char** argv);
 
 }  // namespace platform
+
+namespace platform {
+
+// Ends a program that start_process started: asks it to stop, and forces it after wait_ms.
+// True when it is gone afterwards.
+bool terminate_process(int pid, std::int64_t wait_ms, Clock& clock);
+
+}  // namespace platform
