@@ -1,0 +1,204 @@
+// The PJL readers: what they find in a reply, how long they read and what a failure gives.
+#include <gtest/gtest.h>
+
+#include "pjl_readers.h"
+#include "script_engine_fakes.h"
+
+namespace orvek {
+namespace {
+
+using testing::empty_read;
+using testing::piece;
+using testing::read_error;
+using testing::ScriptedReplySource;
+
+const std::string kStatusReply = "@PJL INFO STATUS\r\nCODE=10001\r\nDISPLAY=\"Ready\"\r\nONLINE=TRUE\r\n\f";
+
+struct FindCase {
+  const char* name;
+  bool inquiry;  // inquiry value rules instead of keyed value rules
+  std::string piece;
+  std::string key;
+  bool found;
+  std::string value;
+};
+
+class ValueSearch : public ::testing::TestWithParam<FindCase> {};
+
+TEST_P(ValueSearch, FindsTheValue) {
+  const FindCase& c = GetParam();
+  std::string value;
+  const bool found = c.inquiry ? find_inquiry_value(c.piece, c.key, value) : find_keyed_value(c.piece, c.key, value);
+  EXPECT_EQ(found, c.found);
+  if (found) {
+    EXPECT_EQ(value, c.value);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ValueSearch,
+    ::testing::Values(
+        FindCase{"KeyedWithEquals", false, kStatusReply, "DISPLAY=", true, "\"Ready\"\r"},
+        FindCase{"KeyedWholeLine", false, kStatusReply, "CODE", true, "CODE=10001\r"},
+        FindCase{"KeyedEqualsAnywhere", false, "XCODE=5\n", "CODE=", true, "5\n"},
+        FindCase{"KeyedNeedsSeparatorBefore", false, "\nXCODE=5\n", "CODE", false, ""},
+        FindCase{"KeyedNotAtPieceStart", false, "CODE=5\n", "CODE", false, ""},
+        FindCase{"KeyedSkipsBadOccurrence", false, " CODEX\n CODE 7\n", "CODE", true, "CODE 7\n"},
+        FindCase{"KeyedAtPieceEnd", false, "@PJL X\r\nSERIAL", "SERIAL", true, "SERIAL"},
+        FindCase{"InquiryNextLine", true, "@PJL INQUIRE PAGES\r\n2345\r\n\f", "PAGES", true, "2345\r"},
+        FindCase{"InquiryMissingEqualsKey", true, "@PJL INQUIRE PAGES\r\n2345\r\n\f", "PAGES=", false, ""},
+        FindCase{"InquiryEqualsNeedsSeparatorBefore", true, "@PJL INFO X\r\nAPAGECOUNT=1\r\n", "PAGECOUNT=", false,
+                 ""},
+        FindCase{"InquiryEqualsKey", true, "@PJL INFO PAGECOUNT\r\nPAGECOUNT=1234\r\n\f", "PAGECOUNT=", true,
+                 "1234\r"},
+        FindCase{"InquiryNextLineMissing", true, "@PJL INQUIRE PAGES", "PAGES", true, ""}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(KeyList, CollectsEntriesInKeyOrderAndMatchesTheLastAsPrefix) {
+  const std::string reply = "@PJL INFO PAGES\r\n\tA4\t100\r\n\tLETTER=20\r\n\tLEGAL/FOLIO\t3\r\n\f";
+  EXPECT_EQ(collect_key_list(reply, "A4 LETTER"), "A4=100,LETTER=20");
+  EXPECT_EQ(collect_key_list(reply, "LETTER A4"), "A4=100");  // LETTER needs a TAB after it unless last
+  EXPECT_EQ(collect_key_list(reply, "A4 LEGAL"), "A4=100,LEGAL/FOLIO=3");
+  EXPECT_EQ(collect_key_list(reply, "B5  A4"), "A4=100");
+  EXPECT_EQ(collect_key_list(reply, "B5"), "");
+}
+
+struct AllValuesCase {
+  const char* name;
+  std::string piece;
+  bool found;
+  std::string value;
+};
+
+class AllValues : public ::testing::TestWithParam<AllValuesCase> {};
+
+TEST_P(AllValues, CopiesTheEntriesAfterTheEcho) {
+  std::string value;
+  EXPECT_EQ(collect_all_values(GetParam().piece, "@PJL INFO PAGES", value), GetParam().found);
+  if (GetParam().found) {
+    EXPECT_EQ(value, GetParam().value);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AllValues,
+    ::testing::Values(
+        AllValuesCase{"Entries", "@PJL INFO PAGES\r\n\tA4\t1\r\n\tB5\t2\r\n\f", true, "A4=1,B5=2"},
+        AllValuesCase{"EndsAtCrLfNul", "@PJL INFO PAGES\r\n\tA4\t1\r\n", true, "A4=1"},
+        AllValuesCase{"TrailingCommas", "@PJL INFO PAGES\r\n\tA4\t1,,\r\n\f", true, "A4=1"},
+        AllValuesCase{"UnknownCategory", "@PJL INFO PAGES\r\n\"?\"\r\n\f", true, "\"?\"\r"},
+        AllValuesCase{"NoEcho", "@PJL INFO OTHER\r\n\tA4\t1\r\n\f", false, ""},
+        AllValuesCase{"NoTabNoQuestion", "@PJL INFO PAGES\r\nA4=1\r\n\f", false, ""},
+        // a line that is not a TAB entry ends the value: no line break reaches the data file
+        AllValuesCase{"StrayLineEnds", "@PJL INFO PAGES\r\n\tA4\t1\r\nCODE=5\r\n\tB5\t2\r\n\f", true, "A4=1"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(KeyedValueReader, ReadsPiecesUntilTheKeyArrivesWithoutUsingTheBudget) {
+  ScriptedReplySource source({piece("@PJL INFO STATUS\r\n"), empty_read(), piece("CODE=10001\r\n\f")});
+  const ReaderResult r = read_keyed_value(source, "CODE=");
+  EXPECT_EQ(r.result, 1);
+  EXPECT_TRUE(r.has_value);
+  EXPECT_EQ(r.value, "10001\r");
+  EXPECT_EQ(source.reads, 3);
+  EXPECT_EQ(source.paused_ms, 2 * kReadPauseMs);
+}
+
+TEST(KeyedValueReader, KeySplitAcrossPiecesIsNotJoined) {
+  ScriptedReplySource source({piece("@PJL INFO STATUS\r\nCO"), piece("DE=1\r\n\f")});
+  const ReaderResult r = read_inquiry_value(source, "CODE=");
+  // Only the piece in which the key is found is used; here no piece holds it, so silence follows.
+  EXPECT_EQ(r.result, 1);
+  EXPECT_EQ(r.value, "");
+  EXPECT_EQ(source.reads, 2 + kEmptyReadBudget);
+}
+
+TEST(KeyedValueReader, SilenceGivesAnEmptyValueAfterTheBudget) {
+  ScriptedReplySource source;
+  const ReaderResult r = read_keyed_value(source, "X=");
+  EXPECT_EQ(r.result, 1);
+  EXPECT_TRUE(r.has_value);
+  EXPECT_EQ(r.value, "");
+  EXPECT_EQ(source.reads, kEmptyReadBudget);
+  EXPECT_EQ(source.paused_ms, kEmptyReadBudget * kReadPauseMs);
+}
+
+TEST(Readers, ReadErrorEndsEveryReaderAtOnceWithoutValue) {
+  for (int reader = 0; reader < 4; ++reader) {
+    ScriptedReplySource source({empty_read(), read_error(), piece("X=1\r\n")});
+    ReaderResult r;
+    switch (reader) {
+      case 0: r = read_keyed_value(source, "X="); break;
+      case 1: r = read_inquiry_value(source, "X="); break;
+      case 2: r = read_key_list(source, "X"); break;
+      default: r = read_all_values(source, "@PJL INFO X"); break;
+    }
+    EXPECT_EQ(r.result, 0) << reader;
+    EXPECT_FALSE(r.has_value) << reader;
+    EXPECT_EQ(source.reads, 2) << reader;
+    EXPECT_EQ(source.paused_ms, 2 * kReadPauseMs) << reader;
+  }
+  ScriptedReplySource source({piece("KEY 1\r\n"), read_error()});
+  EXPECT_EQ(collect_raw_reply(source, "NEVER").result, 0);
+}
+
+TEST(Readers, ZeroByteEndsThePieceText) {
+  ScriptedReplySource source({piece(std::string("@PJL X\r\n\0CODE=1\r\n", 17)), piece("\r\nCODE=2\r\n")});
+  EXPECT_EQ(read_keyed_value(source, "CODE=").value, "2\r");
+}
+
+TEST(ListReaders, FailOnSilenceAndUseOnlyTheFirstPieceWithData) {
+  ScriptedReplySource silent;
+  const ReaderResult none = read_key_list(silent, "A4");
+  EXPECT_EQ(none.result, 0);
+  EXPECT_FALSE(none.has_value);
+  EXPECT_EQ(silent.reads, kEmptyReadBudget);
+
+  ScriptedReplySource split({empty_read(), piece("@PJL INFO PAGES\r\n\tA4\t1\r\n"), piece("\tB5\t2\r\n\f")});
+  const ReaderResult first = read_all_values(split, "@PJL INFO PAGES");
+  EXPECT_EQ(first.result, 1);
+  EXPECT_EQ(first.value, "A4=1");
+  EXPECT_EQ(split.reads, 2);
+}
+
+TEST(ListReaders, AllValuesRefusesAnOverlongEchoWithoutReading) {
+  ScriptedReplySource source({piece("x")});
+  EXPECT_EQ(read_all_values(source, std::string(kMaxEchoChars + 1, 'E')).result, 0);
+  EXPECT_EQ(source.reads, 0);
+}
+
+TEST(ListReaders, OverlongPieceIsReadWithinTheBuffer) {
+  const std::string reply = "@PJL INFO PAGES\r\n\tA4\t" + std::string(20000, '9');
+  ScriptedReplySource source({piece(reply)});
+  const ReaderResult r = read_all_values(source, "@PJL INFO PAGES");
+  EXPECT_EQ(r.value.size(), kReplyBufferSize - 1 - std::string("@PJL INFO PAGES\r\n\t").size());
+}
+
+TEST(RawCollection, DiscardsPiecesBeforeTheWaitKeyAndCollectsFullPieces) {
+  const std::string head = "@PJL INFO KEY\r\n";
+  const std::string full = head + std::string(kRawPieceSize - head.size(), 'a');  // exactly one full piece
+  ScriptedReplySource source({piece("noise"), testing::empty_read(), piece(full), testing::empty_read(),
+                              piece("end\r\n\f"), piece("never read")});
+  const RawReply reply = collect_raw_reply(source, "KEY");
+  EXPECT_EQ(reply.result, 1);
+  // A full piece means more is coming; the empty read after it costs a pause, the short piece ends.
+  EXPECT_EQ(reply.text.size(), kRawPieceSize + 6);
+  EXPECT_TRUE(reply.text == full + "end\r\n\f");
+  EXPECT_EQ(source.reads, 5);
+  EXPECT_EQ(source.paused_ms, 3 * kReadPauseMs);
+}
+
+TEST(RawCollection, BudgetCountsEveryReadBeforeTheKeyAndKeepsTheOutputArea) {
+  std::vector<testing::ReadStep> noise(kEmptyReadBudget + 5, piece("noise"));
+  ScriptedReplySource waiting(noise);
+  const RawReply none = collect_raw_reply(waiting, "KEY");
+  EXPECT_EQ(none.result, 1);
+  EXPECT_EQ(none.text, "");
+  EXPECT_EQ(waiting.reads, kEmptyReadBudget);
+
+  std::vector<testing::ReadStep> flood(6, piece("KEY" + std::string(kRawPieceSize - 3, 'z')));
+  ScriptedReplySource big(flood);
+  EXPECT_EQ(collect_raw_reply(big, "KEY").text.size(), kOutputAreaSize - 1);
+}
+
+}  // namespace
+}  // namespace orvek
