@@ -128,6 +128,8 @@ struct PassCase {
   std::string script;
   std::vector<std::string> present;
   std::vector<std::string> absent;
+  std::string port = "USB001";
+  std::vector<std::pair<std::string, std::string>> printer_settings = {};  // spooler values of the printer
 };
 
 void PrintTo(const PassCase& c, std::ostream* os) { *os << c.name; }
@@ -143,7 +145,8 @@ TEST_P(MonitorPass, WritesWhatThePrinterAllows) {
     profile = installation.path("printer.profile");
   }
   const std::vector<int> ports = installation.start_printers({profile});
-  installation.add_printer("USB001", ports[0], "Printer One");
+  installation.add_printer(c.port, ports[0], "Printer One");
+  for (const auto& [key, value] : c.printer_settings) installation.spooler().set_printer_value("Printer One", key, value);
   write_check_profile(installation, c.script);
 
   EXPECT_EQ(installation.run_monitor("Check"), 1);
@@ -186,7 +189,28 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string(kHeader) +
                      "PJL_INFO_ML,PAGES,*,FIRST,2\r\nTIMEOUT\r\nPJL_INFO_ML,PAGES,*,SECOND,2\r\nREM,after\r\n",
                  {"SECOND,\"N/A\""},
-                 {"after,\"\""}}),
+                 {"after,\"\""}},
+        // A parallel port whose device reports paper end: not usable, and the port line says why.
+        PassCase{"ParallelPortWithPaperEnd",
+                 "[device]\ndevice_id = MFG:Velmora;CMD:PJL;MDL:Velmora LX-1;\nlpt_status = 0x38\n",
+                 std::string(kHeader) + "REM,<Printer>\r\n",
+                 {"Port0,LPT1:,0x00000000,0x00004000,Printer One,PORTTYPE_NOTAVAILABLE,LPTPERR ,"
+                  "MFG:Velmora;CMD:PJL;MDL:Velmora LX-1;,\"\""},
+                 {"<Printer>,\"\""},
+                 "LPT1:"},
+        PassCase{"ParallelPortReadyWithOtherBits", "[device]\ndevice_id = MFG:Velmora;CMD:PJL;MDL:Velmora LX-1;\n"
+                 "lpt_status = 0x58\n",
+                 std::string(kHeader) + "REM,<Printer>\r\nPJL_INFO,ID,,ID,1\r\n",
+                 {"<Printer>,\"\"", "ID,\"Velmora LX-1\""},
+                 {},
+                 "LPT1:"},
+        // A spooler that never lets a job through: the opening sequence fails, nothing is asked.
+        PassCase{"HeldJobsRefuseEverySend", "mono-laser",
+                 std::string(kHeader) + "REM,<Printer>\r\nPJL_INFO,ID,,ID,1\r\n",
+                 {},
+                 {"<Printer>,\"\""},
+                 "USB001",
+                 {{"Jobs", "hold"}}}),
     [](const ::testing::TestParamInfo<PassCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -10,6 +10,9 @@ namespace platform::device_backends {
 namespace {
 
 constexpr int kQueryReplyWaitMs = 3000;  // program time: how long a private query waits for its answer
+// A device takes real time to answer, whatever ZENTARI_TIME_SCALE says: a private query waits at
+// least this long in real time, so a sped-up run does not mistake a busy printer for a silent one.
+constexpr int kMinimumQueryReplyWaitMs = 500;
 constexpr std::size_t kMaxReplyBytes = 8192;
 constexpr std::size_t kMaxDeviceIdBytes = 65535;  // the length prefix of a device ID has two bytes
 constexpr std::size_t kReadChunk = 1024;
@@ -153,9 +156,13 @@ void PjlStreamDevice::discard_waiting() {
 std::optional<std::string> PjlStreamDevice::query(const std::string& command) {
   discard_waiting();
   if (!send(command.data(), command.size())) return std::nullopt;
+  // The reply to this query starts with its echo; whatever comes before it (a late answer to an
+  // earlier query, unsolicited status) is passed over.
+  const std::string echo = trim(command.substr(command.find("@PJL")));
   Clock& clock = system_clock();
-  const std::int64_t deadline = clock.monotonic_ms() + real_wait_ms(kQueryReplyWaitMs);
-  std::string reply;
+  const std::int64_t deadline =
+      clock.monotonic_ms() + std::max(real_wait_ms(kQueryReplyWaitMs), kMinimumQueryReplyWaitMs);
+  std::string received;
   char buffer[kReadChunk];
   for (;;) {
     const std::int64_t left = deadline - clock.monotonic_ms();
@@ -163,16 +170,22 @@ std::optional<std::string> PjlStreamDevice::query(const std::string& command) {
     long got = receive(buffer, sizeof(buffer), static_cast<int>(left));
     if (got < 0) break;
     if (got == 0) continue;  // the loop ends at the deadline
-    reply.append(buffer, static_cast<std::size_t>(got));
-    if (auto ff = reply.find(kFormFeed); ff != std::string::npos) {
-      pending_ = reply.substr(ff + 1);
-      reply.erase(ff);
-      return reply;
+    received.append(buffer, static_cast<std::size_t>(got));
+    const std::size_t start = received.find(echo);
+    if (start == std::string::npos) {
+      // Keep only a tail that may still grow into the echo.
+      if (received.size() > echo.size()) received.erase(0, received.size() - echo.size());
+      continue;
     }
-    if (reply.size() >= kMaxReplyBytes) break;
+    if (auto ff = received.find(kFormFeed, start); ff != std::string::npos) {
+      pending_ = received.substr(ff + 1);
+      return received.substr(start, ff - start);
+    }
+    if (received.size() - start >= kMaxReplyBytes) return received.substr(start);
   }
-  if (reply.empty()) return std::nullopt;
-  return reply;
+  const std::size_t start = received.find(echo);
+  if (start == std::string::npos) return std::nullopt;
+  return received.substr(start);
 }
 
 }  // namespace platform::device_backends

@@ -140,6 +140,19 @@ TEST(DeviceChannel, PrivateQueryIgnoresStaleBytesAndKeepsWhatFollowsItsAnswer) {
   EXPECT_EQ(read_all_waiting(*channel, 5), "LATER");
 }
 
+// A reply that arrives after the query was sent but belongs to another question (here unsolicited
+// status that looks like a reply) is passed over: the answer is the one behind the query's echo.
+TEST(DeviceChannel, PrivateQueryTakesTheAnswerBehindItsOwnEcho) {
+  FakePjlDevice device;
+  device.reply_raw("@PJL INFO DEVICEID",
+                   "@PJL USTATUS DEVICE\r\nCODE=10001\r\n\f@PJL INFO DEVICEID\r\nMFG:Acme;MDL:Two;\r\n\f");
+  auto channel = open_device_channel("LATE", device.uri());
+  ASSERT_TRUE(channel);
+  std::string id;
+  ASSERT_TRUE(channel->device_id(id));
+  EXPECT_EQ(id, "MFG:Acme;MDL:Two;");
+}
+
 TEST(DeviceChannel, ReadWriteAndReconnectAfterTheDeviceHungUp) {
   FakePjlDevice device;
   device.answer("ECHO", "pong");

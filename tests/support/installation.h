@@ -19,7 +19,7 @@
 namespace zentari_test {
 
 inline constexpr const char* kInstalledDirectory = ZENTARI_INSTALL_DIR;
-inline constexpr const char* kTimeScale = "1000";
+inline constexpr const char* kTimeScale = "100";
 
 inline std::string read_text_file(const std::string& path) {
   auto bytes = platform::fs::read_file(path);
