@@ -79,7 +79,7 @@ TEST(Program, AnswersOverTcpAndEndsAfterOneConnectionWithOnce) {
   const std::uint16_t port = port_of(ready_text, "mono-laser");
   ASSERT_NE(port, 0) << ready_text;
   EXPECT_EQ(exchange(port, "\x1B%-12345X@PJL INFO STATUS\r\n"),
-            "@PJL INFO STATUS\r\nCODE=10001\r\nDISPLAY=\"Ready\"\r\nONLINE=TRUE\r\n\f");
+            "@PJL INFO STATUS\r\nCODE=10001\r\nNOTIFICATIONGROUPID=0\r\nDISPLAY=\"Ready\"\r\nONLINE=TRUE\r\n\f");
   const platform::StartResult result = finished.get();
   EXPECT_TRUE(result.finished) << result.error;
   EXPECT_EQ(result.exit_code, 0);

@@ -217,6 +217,8 @@ struct ShippedCase {
   const char* expected;  // a part of the reply
 };
 
+void PrintTo(const ShippedCase& c, std::ostream* os) { *os << c.profile << ": " << c.command; }
+
 class ShippedProfiles : public ::testing::TestWithParam<ShippedCase> {};
 
 TEST_P(ShippedProfiles, AnswerWhatTheMonitorReads) {
@@ -234,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ShippedProfiles,
     ::testing::Values(
         ShippedCase{"mono-laser", "@PJL INFO DEVICEID", "MFG:Velmora;CMD:PJL,PCL,PCLXL;MDL:Velmora LX-4200 Series;"},
-        ShippedCase{"mono-laser", "@PJL INFO STATUS", "\r\nCODE=10001\r\nDISPLAY=\"Ready\"\r\nONLINE=TRUE\r\n"},
+        ShippedCase{"mono-laser", "@PJL INFO STATUS", "\r\nCODE=10001\r\nNOTIFICATIONGROUPID=0\r\nDISPLAY=\"Ready\"\r\nONLINE=TRUE\r\n"},
         ShippedCase{"mono-laser", "@PJL INFO PAGECOUNT", "\r\nPAGECOUNT=48211\r\n"},
         ShippedCase{"mono-laser", "@PJL INFO PAGES", "\r\n\tA4/LETTER\t41020\r\n"},
         ShippedCase{"mono-laser", "@PJL INFO PAGES", "\r\n\tA5=2104\r\n"},
@@ -243,12 +245,12 @@ INSTANTIATE_TEST_SUITE_P(
         ShippedCase{"colour-laser", "@PJL INFO PAGES", "\r\n\tA4\t98120\r\n\tLETTER\t4410\r\n"},
         ShippedCase{"colour-laser", "@PJL INFO MULTISTATUS", "\r\nCODE=10001\r\nCODE=40038\r\n"},
         ShippedCase{"colour-laser", "@PJL INFO ERRORHISTORYUSER", "\r\n\t1\t5016\t120\r\n\t2\t"},
-        ShippedCase{"colour-laser", "@PJL SET NOTIFYVMMAINTENANCE=ON", "\r\nDATA=\"0101002900A0\"\r\n"},
+        ShippedCase{"colour-laser", "@PJL SET NOTIFYVMMAINTENANCE=ON", "\r\nDATA=\"31010100\"\r\nDATA=\"32010101\"\r\n"},
         ShippedCase{"colour-laser", "@PJL INFO VMMETERREAD", "\r\nMODEL=\"CX-5300\"\r\nSERIAL=\""},
         ShippedCase{"colour-laser", "@PJL INFO VMMODELINFO", "ENGINETYPE=\"LED\""},
         ShippedCase{"colour-laser", "@PJL INFO SUPPLIES", "\r\nTONER CYAN=12%\r\n"},
         ShippedCase{"ink", "@PJL INFO DEVICEID", "MFG:Velmora;CMD:PJL,"},
-        ShippedCase{"ink", "@PJL INFO VMMODELINFO", "ENGINETYPE=\"INKJET\""},
+        ShippedCase{"ink", "@PJL INFO VMMODELINFO", "ENGINETYPE=\"INK\""},
         ShippedCase{"other-maker", "@PJL INFO DEVICEID", "MFG:Quenric;CMD:PJL,"},
         ShippedCase{"other-maker", "@PJL INFO MULTISTATUS", "\r\n\"?\"\r\n"}));
 
