@@ -121,6 +121,62 @@ TEST(MonitorEndToEnd, PostprocListRunsItsEntriesInOrderUpToTheFirstGap) {
             (std::vector<std::string>{"before", "first", "second"}));
 }
 
+// The profile's filter plug-in: a recording one sees the run's calls in their order; one whose
+// GetWriteEnabelFlag says 0 keeps every line out, so the old data file is gone and none replaces it.
+void install_plugin(Installation& installation, const std::string& plugin) {
+  auto bytes = platform::fs::read_file(std::string(ZENTARI_TEST_PLUGINS) + "/" + plugin + ".so");
+  ASSERT_TRUE(bytes) << plugin;
+  installation.write_file("Check.so", *bytes);
+}
+
+std::vector<std::string> call_names(const std::string& log) {
+  std::vector<std::string> names;
+  for (const std::string& line : zentari_test::lines_of(log)) {
+    const std::string name = line.substr(0, line.find('|'));
+    // Per-line, per-byte and per-write calls are many; the order of the rest is what is checked.
+    if (name == "WriteTxRawDataToFilter" || name == "WriteRxRawDataToFilter" || name == "GetWriteEnabelFlag" ||
+        name == "WriteCommandLineToFilter" || name == "WriteIEEE1284ID")
+      continue;
+    if (names.empty() || names.back() != name) names.push_back(name);
+  }
+  return names;
+}
+
+TEST(MonitorEndToEnd, FilterPluginSeesTheRunInOrder) {
+  Installation installation;
+  const std::vector<int> ports = installation.start_printers({"mono-laser"});
+  installation.add_printer("USB001", ports[0], "Printer One");
+  install_plugin(installation, "recording_plugin");
+  write_check_profile(installation, "*REM,PC\r\nREM,<Printer>\r\nPJL_INFO,ID,ID,,1\r\n");
+  const std::string log = platform::fs::join(installation.folder(), "plugin.log");
+  ::setenv("ORVEK_TEST_PLUGIN_LOG", log.c_str(), 1);
+
+  EXPECT_EQ(installation.run_monitor("Check"), 1);
+  ::unsetenv("ORVEK_TEST_PLUGIN_LOG");
+  const std::string calls = zentari_test::read_text_file(log);
+  EXPECT_EQ(call_names(calls),
+            (std::vector<std::string>{"OpenFilter", "WriteResultToFilterPC", "SetParametersToFilter",
+                                      "OpenPrinterConfig", "WriteResultToFilterPR", "ClosePrinterConfig",
+                                      "CloseFilter"}))
+      << calls;
+  // The plug-in sees the value as read, line end included (its log shows CR as \r).
+  EXPECT_NE(calls.find("WriteResultToFilterPR|204|PJL_INFO|ID|ID|\"Velmora LX-4200 Series\"\\r|ID|1"), std::string::npos)
+      << calls;
+  EXPECT_NE(calls.find("WriteTxRawDataToFilter|@PJL INFO ID\\n"), std::string::npos) << calls;
+}
+
+TEST(MonitorEndToEnd, PluginThatDisablesWritingLeavesNoDataFile) {
+  Installation installation;
+  const std::vector<int> ports = installation.start_printers({"mono-laser"});
+  installation.add_printer("USB001", ports[0], "Printer One");
+  install_plugin(installation, "write_disabled_plugin");
+  installation.write_file("check.dat", "OLD\r\n");
+  write_check_profile(installation, "*REM,PC\r\nREM,<Printer>\r\nPJL_INFO,ID,ID,,1\r\n");
+
+  EXPECT_EQ(installation.run_monitor("Check"), 1);
+  EXPECT_FALSE(platform::fs::exists(installation.path("check.dat")));
+}
+
 // Printers that must not be polled, or not past a point, each against a small script.
 struct PassCase {
   const char* name;
@@ -200,13 +256,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "LPT1:"},
         PassCase{"ParallelPortReadyWithOtherBits", "[device]\ndevice_id = MFG:Velmora;CMD:PJL;MDL:Velmora LX-1;\n"
                  "lpt_status = 0x58\n",
-                 std::string(kHeader) + "REM,<Printer>\r\nPJL_INFO,ID,,ID,1\r\n",
+                 std::string(kHeader) + "REM,<Printer>\r\nPJL_INFO,ID,ID,,1\r\n",
                  {"<Printer>,\"\"", "ID,\"Velmora LX-1\""},
                  {},
                  "LPT1:"},
         // A spooler that never lets a job through: the opening sequence fails, nothing is asked.
         PassCase{"HeldJobsRefuseEverySend", "mono-laser",
-                 std::string(kHeader) + "REM,<Printer>\r\nPJL_INFO,ID,,ID,1\r\n",
+                 std::string(kHeader) + "REM,<Printer>\r\nPJL_INFO,ID,ID,,1\r\n",
                  {},
                  {"<Printer>,\"\""},
                  "USB001",
