@@ -170,7 +170,7 @@ std::optional<std::string> read_file(const std::string& path) {
   return bytes;
 }
 
-bool write_file_atomic(const std::string& path, const std::string& bytes) {
+bool write_file_atomic(const std::string& path, const std::string& bytes, Flush flush) {
   const std::string target = resolve(path);
   std::string folder = directory_of(target);
   std::string temp = join(folder.empty() ? "." : folder, "." + file_name_of(target) + ".tmpXXXXXX");
@@ -182,13 +182,14 @@ bool write_file_atomic(const std::string& path, const std::string& bytes) {
   // mode a plain creation would have given it.
   struct stat st{};
   mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~current_umask());
-  bool ok = ::fchmod(fd, mode) == 0 && write_all(fd, bytes) && ::fsync(fd) == 0;
+  bool ok = ::fchmod(fd, mode) == 0 && write_all(fd, bytes) && (flush == Flush::Lazily || ::fsync(fd) == 0);
   ok = (::close(fd) == 0) && ok;
   if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) {
     ::unlink(temp.c_str());
     return false;
   }
+  if (flush == Flush::Lazily) return true;
   // Make the rename itself durable.
   int dir_fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd >= 0) {

@@ -266,7 +266,7 @@ std::uint32_t Store::next_job_id() const {
   }
   if (next == 0) next = 1;  // after the counter ran round
   std::uint32_t after = next + 1 == 0 ? 1 : next + 1;
-  if (!fs::write_file_atomic(path, std::to_string(after) + "\n")) return 0;
+  if (!fs::write_file_atomic(path, std::to_string(after) + "\n", fs::Flush::Lazily)) return 0;
   return next;
 }
 
@@ -285,7 +285,8 @@ std::optional<JobRecord> Store::read_job(const std::string& printer, std::uint32
 }
 
 bool Store::write_job(const std::string& printer, const JobRecord& job) const {
-  return fs::make_directories(job_folder(printer)) && fs::write_file_atomic(job_path(printer, job.id), format_job(job));
+  return fs::make_directories(job_folder(printer)) &&
+         fs::write_file_atomic(job_path(printer, job.id), format_job(job), fs::Flush::Lazily);
 }
 
 bool Store::remove_job(const std::string& printer, std::uint32_t id) const {

@@ -26,9 +26,13 @@ std::optional<std::int64_t> file_size(const std::string& path);
 
 // Reads the whole file as bytes; nullopt when it cannot be opened.
 std::optional<std::string> read_file(const std::string& path);
-// Writes the bytes to a temporary file in the same folder, flushes it and renames it over
-// `path`; a crash leaves either the old or the new content.
-bool write_file_atomic(const std::string& path, const std::string& bytes);
+// How far a replacement goes before write_file_atomic returns: to the disk (survives a power
+// loss), or only into the system's cache (readers still never see half a file). Transient state
+// that is rewritten many times a second, like spooler jobs, takes the second.
+enum class Flush { ToDisk, Lazily };
+// Writes the bytes to a temporary file in the same folder and renames it over `path`; a crash
+// leaves either the old or the new content.
+bool write_file_atomic(const std::string& path, const std::string& bytes, Flush flush = Flush::ToDisk);
 // Appends bytes (creating the file); readers may read meanwhile.
 bool append_file(const std::string& path, const std::string& bytes);
 
