@@ -35,7 +35,7 @@ colour_port=$(sed -n 2p "$ready" | awk '{print $NF}')
 "$install_dir/zmachine" spool add-port "LPT1:" "socket://127.0.0.1:$mono_port"
 "$install_dir/zmachine" spool add-port "USB001" "socket://127.0.0.1:$colour_port"
 "$install_dir/zmachine" spool add-printer "Velmora LX-4200" "LPT1:"
-"$install_dir/zmachine" spool add-printer "Velmora CX-7700" "USB001"
+"$install_dir/zmachine" spool add-printer "Velmora CX-5300" "USB001"
 "$install_dir/zmachine" spool list
 
 for profile in Ravlin Notification; do
