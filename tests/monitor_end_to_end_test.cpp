@@ -121,6 +121,25 @@ TEST(MonitorEndToEnd, PostprocListRunsItsEntriesInOrderUpToTheFirstGap) {
             (std::vector<std::string>{"before", "first", "second"}));
 }
 
+// The printers the status monitor watches get unsolicited status switched back on after the run;
+// a name the spooler does not know is passed over.
+TEST(MonitorEndToEnd, StatusMonitorPrintersGetUnsolicitedStatusBack) {
+  Installation installation;
+  const std::vector<int> ports = installation.start_printers({"mono-laser"});
+  installation.add_printer("USB001", ports[0], "Printer One");
+  platform::fs::write_file_atomic(installation.machine().profile_path("vmstatus.ini"),
+                                  "[VMPJP04A]\r\nNo Such Printer=1\r\nprinter one=1\r\n");
+  write_check_profile(installation, "*REM,PC\r\n");
+
+  EXPECT_EQ(installation.run_monitor("Check"), 1);
+  const std::string log = installation.simulator_log();
+  const std::size_t off = log.rfind("USTATUS DEVICE=OFF");
+  const std::size_t on = log.rfind("USTATUS DEVICE=ON");
+  ASSERT_NE(on, std::string::npos) << log;
+  EXPECT_TRUE(off == std::string::npos || off < on) << log;
+  EXPECT_NE(log.find("USTATUS JOB=ON", on), std::string::npos) << log;
+}
+
 // The profile's filter plug-in: a recording one sees the run's calls in their order; one whose
 // GetWriteEnabelFlag says 0 keeps every line out, so the old data file is gone and none replaces it.
 void install_plugin(Installation& installation, const std::string& plugin) {

@@ -84,7 +84,8 @@ class Installation {
                              : profile;
       command += " --printer \"" + file + ":0\"";
     }
-    command += " --ready-file \"" + ready + "\"";
+    simulator_log_ = platform::fs::join(root_.path(), "pjlsim" + std::to_string(simulators_.size()) + ".log");
+    command += " --ready-file \"" + ready + "\" --log \"" + simulator_log_ + "\"";
     platform::StartOptions options;
     platform::StartResult started = platform::start_process(command, options, platform::system_clock());
     if (!started.started) throw std::runtime_error("pjlsim not started: " + started.error);
@@ -118,6 +119,8 @@ class Installation {
   }
 
   std::vector<std::string> data_file(const std::string& name) { return lines_of(read_text_file(path(name))); }
+  // What the printers of the last start_printers received and sent, one line each.
+  std::string simulator_log() const { return read_text_file(simulator_log_); }
 
  private:
   platform::fs::TempDirectory root_{"zentari-e2e"};
@@ -125,6 +128,7 @@ class Installation {
   platform::Machine machine_;
   platform::Spooler spooler_{machine_};
   std::vector<int> simulators_;
+  std::string simulator_log_;
 };
 
 }  // namespace zentari_test
