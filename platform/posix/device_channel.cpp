@@ -4,12 +4,12 @@
 #include "platform/device_channel.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <mutex>
 
 #include "device_backends.h"
 #include "platform/clock.h"
+#include "text_util.h"
 
 namespace platform {
 namespace {
@@ -29,23 +29,15 @@ ChannelTable& channel_table() {
   return *table;
 }
 
-std::string fold(const std::string& text) {
-  std::string folded = text;
-  std::transform(folded.begin(), folded.end(), folded.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return folded;
-}
-
-bool starts_with_folded(const std::string& text, const std::string& prefix) {
-  return text.size() >= prefix.size() && fold(text.substr(0, prefix.size())) == prefix;
-}
+using text::fold;
+using text::starts_with_ignoring_case;
 
 std::shared_ptr<DeviceChannel> open_device(const std::string& device_uri, std::string* error) {
-  if (starts_with_folded(device_uri, "socket://"))
+  if (starts_with_ignoring_case(device_uri, "socket://"))
     return device_backends::open_socket_device(device_uri.substr(9), error);
-  if (starts_with_folded(device_uri, "parallel:"))
+  if (starts_with_ignoring_case(device_uri, "parallel:"))
     return device_backends::open_character_device(device_uri.substr(9), false, error);
-  if (starts_with_folded(device_uri, "usb:"))
+  if (starts_with_ignoring_case(device_uri, "usb:"))
     return device_backends::open_character_device(device_uri.substr(4), true, error);
   if (error) {
     *error = device_uri.empty() ? std::string("the port names no device")

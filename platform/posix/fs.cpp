@@ -16,18 +16,14 @@
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
+#include "text_util.h"
 
 namespace platform::fs {
 namespace {
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ignoring_case(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
+using text::equal_ignoring_case;
 
 bool entry_exists(const std::string& native) {
   struct stat st{};

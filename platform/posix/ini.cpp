@@ -31,6 +31,7 @@
 #include <string_view>
 
 #include "platform/fs.h"
+#include "text_util.h"
 
 namespace platform::ini {
 namespace {
@@ -38,19 +39,8 @@ namespace {
 constexpr std::string_view kBlanks = " \t\r\v\f";
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
-std::string_view trim(std::string_view text) {
-  std::size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  std::size_t last = text.find_last_not_of(kBlanks);
-  return text.substr(first, last - first + 1);
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-           return lower(x) == lower(y);
-         });
-}
+std::string_view trim(std::string_view text) { return text::trim(text, kBlanks); }
+using text::equal_ignoring_case;
 
 enum class LineKind { Other, Section, Key };
 

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "platform/machine.h"
+#include "text_util.h"
 
 namespace platform {
 namespace {
@@ -53,18 +54,8 @@ std::uint64_t fnv1a(std::string_view text) {
 // distinct names always give distinct files, and no name can reach outside the folder or
 // collide with the guard file.
 std::string object_file_name(std::string_view name) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string encoded;
-  for (unsigned char c : name) {
-    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-    if (plain) {
-      encoded += static_cast<char>(c);
-    } else {
-      encoded += '%';
-      encoded += kHex[c >> 4];
-      encoded += kHex[c & 0xF];
-    }
-  }
+  std::string encoded =
+      text::percent_encode(name, [](char c) { return text::is_ascii_alnum(c) || c == '-' || c == '_'; });
   if (encoded.size() > kMaxEncodedName) {
     char hash[17];
     std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(fnv1a(name)));

@@ -1,10 +1,10 @@
 // The PJL side of a device channel: reading and writing through the stream, and the private
 // device ID and status queries (see device_backends.h).
 #include <algorithm>
-#include <charconv>
 
 #include "device_backends.h"
 #include "platform/clock.h"
+#include "text_util.h"
 
 namespace platform::device_backends {
 namespace {
@@ -20,13 +20,7 @@ constexpr char kFormFeed = '\f';
 // What a device reports when it does not know its parallel-port status: no error, selected, paper.
 constexpr std::uint8_t kStatusWithoutFault = 0x18;
 
-std::string trim(const std::string& text) {
-  const char* blanks = " \t\r\n";
-  auto first = text.find_first_not_of(blanks);
-  if (first == std::string::npos) return "";
-  auto last = text.find_last_not_of(blanks);
-  return text.substr(first, last - first + 1);
-}
+std::string trim(std::string_view text) { return std::string(text::trim(text)); }
 
 // The answer line of a PJL INFO reply: the first non-empty line that is not the echo of the
 // command ("@PJL INFO ...").
@@ -68,19 +62,9 @@ std::string model_from_info_id(const std::string& line) {
 }
 
 // "24", "0x18", "LPTSTATUS=24": the number in a status answer.
-std::optional<unsigned> parse_status_number(const std::string& line) {
-  std::string text = line;
-  if (auto equals = text.find('='); equals != std::string::npos) text = text.substr(equals + 1);
-  text = trim(text);
-  int base = 10;
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    text = text.substr(2);
-    base = 16;
-  }
-  unsigned value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
+std::optional<unsigned> parse_status_number(std::string_view line) {
+  if (auto equals = line.find('='); equals != std::string_view::npos) line.remove_prefix(equals + 1);
+  return text::parse_number(line);
 }
 
 }  // namespace

@@ -9,10 +9,10 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <utility>
 
 #include "platform/machine.h"
+#include "text_util.h"
 
 namespace platform {
 namespace {
@@ -42,16 +42,9 @@ constexpr const char* kSchema =
     "  data BLOB NOT NULL,"
     "  PRIMARY KEY (root, key, folded)) WITHOUT ROWID;";
 
-char fold_char(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Names compare without regard to ASCII case; other bytes (UTF-8 text) compare as they are.
-std::string fold(const std::string& text) {
-  std::string folded = text;
-  std::transform(folded.begin(), folded.end(), folded.begin(), fold_char);
-  return folded;
-}
-
-bool equal_ignoring_case(const std::string& a, const std::string& b) { return fold(a) == fold(b); }
+using text::equal_ignoring_case;
+using text::fold;
 
 // A key path split into its components. Empty components (leading, trailing or doubled
 // backslashes) are dropped, so "\Software\\Velmora\" names Software\Velmora.

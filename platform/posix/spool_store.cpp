@@ -11,6 +11,7 @@
 #include <charconv>
 
 #include "platform/fs.h"
+#include "text_util.h"
 
 namespace platform::spool_store {
 namespace {
@@ -21,13 +22,7 @@ constexpr const char* kCounterFile = "next-job-id";
 constexpr const char* kJobsFolder = "jobs";
 constexpr const char* kJobSuffix = ".job";
 
-std::string trim(const std::string& text) {
-  const char* blanks = " \t\r";
-  auto first = text.find_first_not_of(blanks);
-  if (first == std::string::npos) return "";
-  auto last = text.find_last_not_of(blanks);
-  return text.substr(first, last - first + 1);
-}
+std::string trim(std::string_view text) { return std::string(text::trim(text)); }
 
 std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -44,19 +39,10 @@ std::vector<std::string> split_lines(const std::string& text) {
 // A printer's job folder: its folded name with every byte that could be a path separator or
 // otherwise unsafe in a file name written as %XX, so that two names never share a folder.
 std::string folder_name_for(const std::string& printer) {
-  static const char* hex = "0123456789abcdef";
-  std::string name;
-  for (unsigned char c : fold(printer)) {
-    bool plain = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '_' ||
-                 (c == '.' && !name.empty());
-    if (plain) {
-      name += static_cast<char>(c);
-    } else {
-      name += '%';
-      name += hex[c >> 4];
-      name += hex[c & 0xF];
-    }
-  }
+  std::string name = text::percent_encode(
+      fold(printer), [](char c) { return text::is_ascii_alnum(c) || c == ' ' || c == '-' || c == '_' || c == '.'; });
+  // A leading dot is encoded too, so no folder is hidden or named "." or "..".
+  if (!name.empty() && name[0] == '.') name.replace(0, 1, "%2E");
   return name;
 }
 
@@ -74,13 +60,7 @@ std::optional<std::uint32_t> job_id_of_file(const std::string& file_name) {
 
 }  // namespace
 
-std::string fold(const std::string& text) {
-  std::string folded = text;
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return folded;
-}
+std::string fold(const std::string& text) { return text::fold(text); }
 
 const std::string* Section::value(const std::string& key) const {
   const std::string folded = fold(key);
@@ -170,18 +150,7 @@ std::string format_config(const Config& config) {
   return text;
 }
 
-std::optional<std::uint32_t> parse_number(const std::string& raw) {
-  std::string text = trim(raw);
-  int base = 10;
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    text = text.substr(2);
-    base = 16;
-  }
-  std::uint32_t value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
+std::optional<std::uint32_t> parse_number(const std::string& raw) { return text::parse_number(raw); }
 
 std::optional<JobRecord> parse_job(std::uint32_t id, const std::string& bytes) {
   auto header_end = bytes.find("\n\n");
