@@ -6,21 +6,13 @@
 #include <fstream>
 #include <string>
 
+#include "support/current_directory_guard.h"
+
 namespace fs = platform::fs;
 
 namespace {
 
-// Changes the current directory for one test and restores it afterwards.
-class CurrentDirectoryGuard {
- public:
-  explicit CurrentDirectoryGuard(const std::string& folder) : previous_(fs::current_directory()) {
-    EXPECT_TRUE(fs::set_current_directory(folder));
-  }
-  ~CurrentDirectoryGuard() { fs::set_current_directory(previous_); }
-
- private:
-  std::string previous_;
-};
+using platform_test::CurrentDirectoryGuard;
 
 class FsTest : public ::testing::Test {
  protected:

@@ -1,13 +1,9 @@
 // Facts the programs report about the machine: computer name and OS version.
 #include "platform/host.h"
 
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
-#include <climits>
 
 #include "machine_test_support.h"
 #include "platform/limits.h"
@@ -19,14 +15,6 @@ using platform::RootKey;
 
 constexpr const char* kComputerNameKey = "SYSTEM\\CurrentControlSet\\Control\\ComputerName\\ComputerName";
 constexpr const char* kVersionKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
-
-std::string upper_host_name() {
-  char buffer[HOST_NAME_MAX + 1] = {};
-  ::gethostname(buffer, HOST_NAME_MAX);
-  std::string name = buffer;
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
-  return name;
-}
 
 class HostTest : public ::testing::Test {
  protected:
@@ -43,7 +31,7 @@ class HostTest : public ::testing::Test {
 };
 
 TEST_F(HostTest, ComputerNameComesFromTheRegistryElseTheHostName) {
-  EXPECT_EQ(platform::computer_name(machine()), upper_host_name());
+  EXPECT_EQ(platform::computer_name(machine()), machine_test::upper_host_name());
 
   ASSERT_TRUE(registry().set_string(RootKey::LocalMachine, kComputerNameKey, "ComputerName", "PRINTROOM-7"));
   EXPECT_EQ(platform::computer_name(machine()), "PRINTROOM-7");
@@ -52,11 +40,12 @@ TEST_F(HostTest, ComputerNameComesFromTheRegistryElseTheHostName) {
   EXPECT_EQ(platform::computer_name(machine()), std::string(platform::kMaxPathChars, 'N'));
 
   ASSERT_TRUE(registry().set_string(RootKey::LocalMachine, kComputerNameKey, "ComputerName", ""));
-  EXPECT_EQ(platform::computer_name(machine()), upper_host_name()) << "an empty name is no name";
+  EXPECT_EQ(platform::computer_name(machine()), machine_test::upper_host_name()) << "an empty name is no name";
 }
 
 TEST_F(HostTest, ComputerNameWithoutAUsableMachineIsTheHostName) {
-  EXPECT_EQ(platform::computer_name(platform::Machine(scratch_.folder() + "/no/such/machine")), upper_host_name());
+  EXPECT_EQ(platform::computer_name(platform::Machine(scratch_.folder() + "/no/such/machine")),
+            machine_test::upper_host_name());
 }
 
 TEST_F(HostTest, OsVersionComesFromTheRegistryWithCurrentWindowsAsDefault) {

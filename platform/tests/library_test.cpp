@@ -6,10 +6,13 @@
 #include <string>
 
 #include "platform/fs.h"
+#include "support/current_directory_guard.h"
 
 namespace fs = platform::fs;
 
 namespace {
+
+using platform_test::CurrentDirectoryGuard;
 
 using AnswerFunction = int (*)();
 const std::string kSampleLibrary = std::string(ZENTARI_TEST_LIBS) + "/sample_component.so";
@@ -26,17 +29,6 @@ class LibraryCopy {
 
  private:
   std::string path_;
-};
-
-class CurrentDirectoryGuard {
- public:
-  explicit CurrentDirectoryGuard(const std::string& folder) : previous_(fs::current_directory()) {
-    EXPECT_TRUE(fs::set_current_directory(folder));
-  }
-  ~CurrentDirectoryGuard() { fs::set_current_directory(previous_); }
-
- private:
-  std::string previous_;
 };
 
 void expect_loads(const std::string& name, const std::string& expected_file) {

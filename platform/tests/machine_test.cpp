@@ -9,9 +9,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
-#include <climits>
 #include <cstdlib>
 
 #include "machine_test_support.h"
@@ -50,14 +47,6 @@ class ScopedEnvironment {
   const char* name_;
   std::optional<std::string> old_;
 };
-
-std::string upper_host_name() {
-  char buffer[HOST_NAME_MAX + 1] = {};
-  ::gethostname(buffer, HOST_NAME_MAX);
-  std::string name = buffer;
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
-  return name;
-}
 
 TEST(MachineTest, FoldersAndProfilesLiveInTheMachineDirectory) {
   Machine machine("/srv/machine");
@@ -138,7 +127,7 @@ TEST(MachineInitialisationTest, SeedsTheSystemValuesAndTheFolders) {
       {"SYSTEM\\CurrentControlSet\\Control\\Nls\\CodePage", "OEMCP", ValueType::String, sz("437")},
       {"SYSTEM\\CurrentControlSet\\Control\\Nls\\CodePage", "ACP", ValueType::String, sz("1252")},
       {"SYSTEM\\CurrentControlSet\\Control\\ComputerName\\ComputerName", "ComputerName", ValueType::String,
-       sz(upper_host_name())},
+       sz(machine_test::upper_host_name())},
   };
   platform::Registry registry(machine);
   ASSERT_TRUE(registry.ok()) << registry.error();

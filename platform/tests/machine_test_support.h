@@ -8,6 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <climits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +21,15 @@
 extern char** environ;
 
 namespace machine_test {
+
+// The host name in upper case: the computer name a machine reports when its registry names none.
+inline std::string upper_host_name() {
+  char buffer[HOST_NAME_MAX + 1] = {};
+  ::gethostname(buffer, HOST_NAME_MAX);
+  std::string name = buffer;
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+  return name;
+}
 
 // Upper bound for a helper to report back; only a safety net against a hung helper.
 constexpr int kHelperReplyTimeoutMs = 60000;
