@@ -29,10 +29,36 @@ bool MachineProgramStarter::start(const std::string& command_line) {
   return result.started;
 }
 
-// TODO(seam): the machine's service manager is not in the tree yet; until it is, the agent
-// service counts as absent and Start/Stop do nothing.
-std::optional<ServiceState> MachineServiceControl::query(const std::string&) { return std::nullopt; }
-bool MachineServiceControl::start(const std::string&) { return false; }
-bool MachineServiceControl::stop(const std::string&) { return false; }
+MachineServiceControl::MachineServiceControl(const platform::Machine& machine)
+    : manager_(machine, platform::system_clock()) {}
+
+std::optional<ServiceState> MachineServiceControl::query(const std::string& service) {
+  platform::ServiceStatus status;
+  if (!manager_.query_status(service, status)) return std::nullopt;
+  switch (status.state()) {
+    case platform::ServiceState::Running: return ServiceState::Running;
+    case platform::ServiceState::StartPending: return ServiceState::StartPending;
+    case platform::ServiceState::StopPending: return ServiceState::StopPending;
+    case platform::ServiceState::ContinuePending: return ServiceState::ContinuePending;
+    case platform::ServiceState::PausePending: return ServiceState::PausePending;
+    case platform::ServiceState::Paused: return ServiceState::Paused;
+    case platform::ServiceState::Stopped: break;
+  }
+  return ServiceState::Stopped;
+}
+
+// Start and stop failures are not shown in the dialog (its texts show the requested state); the
+// reason goes to standard error.
+bool MachineServiceControl::start(const std::string& service) {
+  const platform::ServiceResult result = manager_.start_service(service);
+  if (!result) std::fprintf(stderr, "zencfg: %s\n", result.message.c_str());
+  return result.ok();
+}
+
+bool MachineServiceControl::stop(const std::string& service) {
+  const platform::ServiceResult result = manager_.control_service(service, platform::kServiceControlStop);
+  if (!result) std::fprintf(stderr, "zencfg: %s\n", result.message.c_str());
+  return result.ok();
+}
 
 }  // namespace zencfg

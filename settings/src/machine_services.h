@@ -4,6 +4,7 @@
 
 #include "machine_seams.h"
 #include "platform/machine.h"
+#include "platform/services.h"
 
 namespace zencfg {
 
@@ -26,13 +27,13 @@ class MachineProgramStarter : public ProgramStarter {
 // The machine's service manager.
 class MachineServiceControl : public ServiceControl {
  public:
-  explicit MachineServiceControl(const platform::Machine& machine) : machine_(machine) {}
+  explicit MachineServiceControl(const platform::Machine& machine);
   std::optional<ServiceState> query(const std::string& service) override;
   bool start(const std::string& service) override;
   bool stop(const std::string& service) override;
 
  private:
-  [[maybe_unused]] const platform::Machine& machine_;
+  platform::ServiceManager manager_;
 };
 
 }  // namespace zencfg

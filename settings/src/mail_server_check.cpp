@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/library.h"
-#include "smtp_check_abi.h"
+#include "smtp/smtp_abi.h"
 
 namespace zencfg {
 
