@@ -93,6 +93,10 @@ TEST_F(ZmachineTest, UsageErrorsExitWithTwoAndOneLine) {
       {"service", "control", "Svc", "code"},
       {"service", "frobnicate", "Svc"},
       {"boot", "now"},
+      {"clock", "set"},
+      {"clock", "set", "--rate", "0"},
+      {"clock", "set", "2026-02-30 08:00"},
+      {"clock", "wind"},
   };
   for (const std::vector<std::string>& args : cases) {
     ProgramRun run = zmachine(args);
@@ -108,7 +112,8 @@ TEST_F(ZmachineTest, UsageErrorsExitWithTwoAndOneLine) {
 TEST_F(ZmachineTest, HelpDescribesEachCommandWithoutTouchingTheMachine) {
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{
-           {"--help"}, {"init", "--help"}, {"reg", "--help"}, {"service", "--help"}, {"boot", "--help"}}) {
+           {"--help"}, {"init", "--help"}, {"reg", "--help"}, {"service", "--help"}, {"boot", "--help"},
+           {"clock", "--help"}}) {
     ProgramRun run = zmachine(args);
     EXPECT_EQ(run.exit_code, 0) << args.front();
     EXPECT_THAT(run.out, HasSubstr("usage: zmachine"));
@@ -133,6 +138,18 @@ TEST_F(ZmachineTest, MachineThatCannotBePreparedExitsWithThreeAndTheReason) {
   ProgramRun damaged = zmachine({"reg", "query", "HKLM", "Software"});
   EXPECT_EQ(damaged.exit_code, 3);
   EXPECT_THAT(damaged.err, HasSubstr("corrupt or not a database"));
+}
+
+TEST_F(ZmachineTest, ClockIsSetKeptAndReset) {
+  ASSERT_EQ(zmachine({"init"}).exit_code, 0);
+  ProgramRun set = zmachine({"clock", "set", "2031-05-06 07:08", "--rate", "1"});
+  EXPECT_EQ(set.exit_code, 0) << set.err;
+  EXPECT_THAT(set.out, HasSubstr("2031-05-06 07:08:0"));
+  EXPECT_THAT(set.out, HasSubstr("machine time, rate 1"));
+  ProgramRun faster = zmachine({"clock", "set", "--rate", "3600"});
+  EXPECT_THAT(faster.out, HasSubstr("2031-05-06 07:"));  // the time is kept, the rate changes
+  EXPECT_THAT(faster.out, HasSubstr("rate 3600"));
+  EXPECT_THAT(zmachine({"clock", "reset"}).out, HasSubstr("real time, rate 1"));
 }
 
 TEST_F(ZmachineTest, ServicesAreCreatedBootedControlledAndDeleted) {
