@@ -159,7 +159,10 @@ TEST_F(ZmachineTest, ServicesAreCreatedBootedControlledAndDeleted) {
   ProgramRun boot = zmachine({"boot"});
   EXPECT_EQ(boot.exit_code, 0) << boot.err;
   EXPECT_EQ(boot.out, "Svc: started\n");
-  EXPECT_THAT(zmachine({"service", "query"}).out, HasSubstr("Svc: RUNNING pid "));
+  // The start returns once the program has connected; it reports running a moment later.
+  std::string query;
+  for (int i = 0; i < 500 && query.find("RUNNING") == std::string::npos; ++i) query = zmachine({"service", "query"}).out;
+  EXPECT_THAT(query, HasSubstr("Svc: RUNNING pid "));
   EXPECT_THAT(zmachine({"service", "pause", "svc"}).out, HasSubstr("svc: PAUSED"));
   EXPECT_THAT(zmachine({"service", "continue", "svc"}).out, HasSubstr("svc: RUNNING"));
   EXPECT_EQ(zmachine({"service", "control", "Svc", "130"}).exit_code, 0);
