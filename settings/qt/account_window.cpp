@@ -197,8 +197,11 @@ void AccountWindow::on_ok() {
 }
 
 void AccountWindow::on_check_done(int result) {
+  if (!checking_) return;
   checking_ = false;
   QApplication::restoreOverrideCursor();
+  // Cancelled while the server was still being asked: the result is dropped, nothing is stored.
+  if (!isVisible()) return;
   const bool stored = behaviour_.finish_check(result);
   emit check_finished(result);
   behaviour_.on_controls_changed();

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -54,6 +55,7 @@ NotificationSubWindow::NotificationSubWindow(CNtfAdminSubDlg& sub, Prompter& pro
   auto* delay_row = new QHBoxLayout;
   delay_ = new DelayEdit(q(sub_.delay_text()), this);
   delay_->setMaxLength(kDelayFieldLimit);
+  delay_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), delay_));
   delay_->setMaximumWidth(delay_->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 16);
   auto* delay_label = new QLabel(tr("&Delay Interval"), this);
   delay_label->setBuddy(delay_);
