@@ -19,16 +19,17 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
-// Reads the line against a pattern of literal characters and '#' for an unsigned decimal number
-// (blanks before a number are skipped). Stops at the first mismatch; returns how many numbers were
-// read and where the scan stopped.
+// Reads the line against a pattern of literal characters and '#' for an unsigned decimal number.
+// Stops at the first mismatch; returns how many numbers were read and where the scan stopped.
+// The loose scan skips blanks before a number, as the loader always has; the strict one takes
+// digits only, as the scheduler reads a field (a blank there makes the rule one that never runs).
 struct ScanResult {
   int count = 0;
   std::size_t end = 0;
   bool complete = false;
 };
 
-ScanResult scan(const std::string& line, const char* pattern, int* numbers) {
+ScanResult scan(const std::string& line, const char* pattern, int* numbers, bool strict = false) {
   ScanResult result;
   std::size_t at = 0;
   for (const char* p = pattern; *p != '\0'; ++p) {
@@ -37,7 +38,7 @@ ScanResult scan(const std::string& line, const char* pattern, int* numbers) {
       ++at;
       continue;
     }
-    while (at < line.size() && is_blank(line[at])) ++at;
+    while (!strict && at < line.size() && is_blank(line[at])) ++at;
     const std::size_t start = at;
     std::int64_t value = 0;
     while (at < line.size() && line[at] >= '0' && line[at] <= '9') {
@@ -88,24 +89,29 @@ ScheduleEntry CScheduleIni::Parse(const std::string& line, bool* matched) {
   int numbers[3] = {0, 0, 0};
   ScanResult scanned;
   bool recognised = true;
+  const char* pattern = "";
   if (line.find("D*/*/*_*") != std::string::npos) {
     entry.kind = ScheduleKind::Hourly;
-    scanned = scan(line, "D*/*/*_*:#", numbers);
+    pattern = "D*/*/*_*:#";
+    scanned = scan(line, pattern, numbers);
     entry.minute = numbers[0];
   } else if (line.find("D*/*/*_") != std::string::npos) {
     entry.kind = ScheduleKind::Daily;
-    scanned = scan(line, "D*/*/*_#:#", numbers);
+    pattern = "D*/*/*_#:#";
+    scanned = scan(line, pattern, numbers);
     entry.hour = numbers[0];
     entry.minute = numbers[1];
   } else if (line.find("D*/*/") != std::string::npos) {
     entry.kind = ScheduleKind::Monthly;
-    scanned = scan(line, "D*/*/#_#:#", numbers);
+    pattern = "D*/*/#_#:#";
+    scanned = scan(line, pattern, numbers);
     entry.day = scanned.count >= 1 ? numbers[0] : 1;
     entry.hour = numbers[1];
     entry.minute = numbers[2];
   } else if (line.find('W') != std::string::npos) {
     entry.kind = ScheduleKind::Weekly;
-    scanned = scan(line, "W#_#:#", numbers);
+    pattern = "W#_#:#";
+    scanned = scan(line, pattern, numbers);
     entry.weekday = numbers[0];
     entry.hour = numbers[1];
     entry.minute = numbers[2];
@@ -113,12 +119,14 @@ ScheduleEntry CScheduleIni::Parse(const std::string& line, bool* matched) {
     recognised = false;
   }
   if (scanned.complete) entry.command = command_after(line, scanned.end);
+  int strict_numbers[3] = {0, 0, 0};
+  const bool strictly_complete = recognised && scan(line, pattern, strict_numbers, true).complete;
   entry.notification = line.find("orvek.exe Ravlin") == std::string::npos;
 
   const std::size_t equals = line.find('=');
   entry.stored_key = line.substr(0, equals);
   entry.stored_value = equals == std::string::npos ? std::string() : line.substr(equals + 1);
-  entry.well_formed_report = recognised && scanned.complete && trimmed(line.substr(scanned.end, equals - scanned.end)).empty() &&
+  entry.well_formed_report = strictly_complete && trimmed(line.substr(scanned.end, equals - scanned.end)).empty() &&
                              equals != std::string::npos && trimmed(entry.stored_value) == kReportCommand && in_range(entry);
   if (matched != nullptr) *matched = recognised;
   return entry;

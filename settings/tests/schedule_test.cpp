@@ -80,6 +80,8 @@ TEST(ScheduleParse, LinesOfEachKindAndDamagedOnes) {
       {"XW=orvek.exe Ravlin", ScheduleKind::Weekly, 1, 0, 0, 0, false, false, true},
       {"D*/*/*_8:30= orvek.exe Ravlin /X", ScheduleKind::Daily, 1, 0, 8, 30, false, false, true},
       {"D*/*/*_8:30junk= orvek.exe Ravlin", ScheduleKind::Daily, 1, 0, 8, 30, false, false, true},
+      {"D*/*/*_ 8:05= orvek.exe Ravlin", ScheduleKind::Daily, 1, 0, 8, 5, false, false, true},
+      {"D*/*/*_:30= orvek.exe Ravlin", ScheduleKind::Daily, 1, 0, 0, 0, false, false, true},
       {"D*/*/*_25:30= orvek.exe Ravlin", ScheduleKind::Daily, 1, 0, 25, 30, false, false, true},
       {"W9_8:30= orvek.exe Ravlin", ScheduleKind::Weekly, 1, 9, 8, 30, false, false, true},
       {"D*/*/0_8:30= orvek.exe Ravlin", ScheduleKind::Monthly, 0, 0, 8, 30, false, false, true},
@@ -328,6 +330,45 @@ TEST_F(ScheduleListTest, SummaryIsTheFirstEditableReportRule) {
   write_rules({{"nonsense", "1"}});
   EXPECT_EQ(rules.Load(), CScheduleIni::kUnknownLine);
   EXPECT_EQ(CScheduleIni(platform::fs::join(dir_.path(), "missing.ini")).Result(), CScheduleIni::kEmpty);
+}
+
+}  // namespace
+}  // namespace zencfg
+
+namespace zencfg {
+namespace {
+
+// Whatever a rules line holds, an entry offered for editing is written back as the same rule:
+// formatting its key and reading that key again gives the same entry.
+TEST(ScheduleParse, EditableEntriesOfArbitraryLinesSurviveTheirOwnKey) {
+  const char* templates[] = {"D*/*/*_*:#", "D*/*/*_#:#", "D*/*/#_#:#", "W#_#:#"};
+  const char* numbers[] = {"0", "8", "12", "23", "24", "30", "59", "60", "99", "007", "4294967296", ""};
+  const char* noise[] = {" ", "\t", "*", "/", "_", ":", "x", "\xff", "=", "-", "+1"};
+  const char* commands[] = {"= orvek.exe Ravlin", "\t= orvek.exe Ravlin", "=orvek.exe Ravlin ", "= orvek.exe Ravlin x",
+                            "= orvek.exe Notification"};
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7fff;
+  };
+  int editable = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string line;
+    for (const char* c = templates[next() % std::size(templates)]; *c != '\0'; ++c) {
+      line += *c == '#' ? numbers[next() % std::size(numbers)] : std::string(1, *c);
+    }
+    if (next() % 3 == 0) line.insert(next() % (line.size() + 1), noise[next() % std::size(noise)]);
+    line += commands[next() % std::size(commands)];
+    const ScheduleEntry entry = CScheduleIni::Parse(line);
+    if (!entry.is_editable_report()) continue;
+    ++editable;
+    const std::string key = rule_key(entry);
+    const ScheduleEntry again = CScheduleIni::Parse(key.substr(0, key.size() - 1) + "=" + rule_value(entry));
+    ASSERT_TRUE(again.is_editable_report()) << line;
+    EXPECT_EQ(again.kind, entry.kind) << line;
+    EXPECT_EQ(describe(again), describe(entry)) << line;
+  }
+  EXPECT_GT(editable, 100);
 }
 
 }  // namespace

@@ -330,3 +330,21 @@ TEST_F(ZencfgDlgTest, ScheduleSummaryIsRebuiltWhenTheScheduleDialogCloses) {
 
 }  // namespace
 }  // namespace zencfg
+
+namespace zencfg {
+namespace {
+
+TEST_F(ZencfgDlgTest, DamagedSettingsFileOpensWithCutValuesAndIsNotWritten) {
+  std::string damaged = "\xEF\xBB\xBF[SMTPSERVER\r\nSMTP Server Address=lost\r\n[SMTPSERVER]\r\nSMTP Server Address=" +
+                        std::string(5000, 'm') + "\r\nSMTP Server Port Number=99999999999999\r\n\x01\x02\xff garbage\r\n" +
+                        "[REPORT]\r\nReport Format=CSV\0XML\r\nEmail Report=maybe\r\n";
+  ASSERT_TRUE(platform::fs::write_file_atomic(mailer_path_, damaged));
+  dialog_.initialise();
+  EXPECT_EQ(view_.current.smtp_server, std::string(64, 'm'));
+  EXPECT_EQ(view_.current.smtp_port, "25");
+  EXPECT_TRUE(view_.current.report) << "anything but OFF is on";
+  EXPECT_EQ(file_bytes(mailer_path_), damaged);
+}
+
+}  // namespace
+}  // namespace zencfg

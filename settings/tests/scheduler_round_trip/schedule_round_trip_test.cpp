@@ -97,3 +97,57 @@ TEST(ScheduleRoundTrip, KeptRulesStayDueForTheScheduler) {
 }
 
 }  // namespace
+
+namespace {
+
+scheduler::RuleKind scheduler_kind(ScheduleKind kind) {
+  switch (kind) {
+    case ScheduleKind::Monthly: return scheduler::RuleKind::Monthly;
+    case ScheduleKind::Weekly: return scheduler::RuleKind::Weekly;
+    case ScheduleKind::Daily: return scheduler::RuleKind::Daily;
+    case ScheduleKind::Hourly: return scheduler::RuleKind::Hourly;
+  }
+  return scheduler::RuleKind::Invalid;
+}
+
+// Every rule the settings program offers for editing is, for the scheduler, a valid rule of the
+// same kind and time: what the list shows is what runs.
+TEST(ScheduleRoundTrip, EditableRulesAreTheRulesTheSchedulerRuns) {
+  const char* templates[] = {"D*/*/*_#:#", "D*/*/#_#:#", "W#_#:#", "d*/*/*_#:#", "D*/*/*_*:#"};
+  const char* numbers[] = {"0", "1", "6", "7", "8", "12", "23", "24", "29", "30", "31", "59", "60", "007", ""};
+  const char* noise[] = {" ", "\t", "*", "/", "_", ":", "x", "-", "+"};
+  std::uint32_t seed = 4711;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7fff;
+  };
+  int editable = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string key;
+    for (const char* c = templates[next() % std::size(templates)]; *c != '\0'; ++c) {
+      key += *c == '#' ? numbers[next() % std::size(numbers)] : std::string(1, *c);
+    }
+    if (next() % 3 == 0) key.insert(next() % (key.size() + 1), noise[next() % std::size(noise)]);
+    const ScheduleEntry entry = zencfg::CScheduleIni::Parse(key + "= orvek.exe Ravlin");
+    if (!entry.is_editable_report()) continue;
+    ++editable;
+    // The scheduler gets the key as the INI reader returns it, without surrounding blanks.
+    const std::size_t first = key.find_first_not_of(" \t");
+    const std::size_t last = key.find_last_not_of(" \t");
+    const std::string read_key = first == std::string::npos ? std::string() : key.substr(first, last - first + 1);
+    const scheduler::TimePattern pattern = scheduler::parse_time_pattern(read_key);
+    ASSERT_EQ(pattern.kind, scheduler_kind(entry.kind)) << key;
+    ASSERT_EQ(pattern.never, scheduler::NeverDue::No) << key;
+    EXPECT_EQ(pattern.hour, entry.hour) << key;
+    EXPECT_EQ(pattern.minute, entry.minute) << key;
+    if (entry.kind == ScheduleKind::Monthly) {
+      EXPECT_EQ(pattern.day, entry.day) << key;
+    }
+    if (entry.kind == ScheduleKind::Weekly) {
+      EXPECT_EQ(pattern.weekday, entry.weekday) << key;
+    }
+  }
+  EXPECT_GT(editable, 1000);
+}
+
+}  // namespace
