@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "account_window.h"
@@ -51,6 +52,7 @@ ZencfgWindow::ZencfgWindow(DialogEnvironment& environment, QWidget* parent)
       behaviour_(ZencfgContext{env_.settings, env_.mailer, env_.rules_path, env_.services, env_.objects, env_.starter},
                  *this) {
   setWindowTitle(q(texts::kMainTitle));
+  setWindowIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
   build();
   behaviour_.initialise();
 }
