@@ -1,7 +1,6 @@
 // Field checks with the standard dialog-data messages.
 #include "dialog_data.h"
 
-#include <climits>
 #include <cstdint>
 
 #include "settings_texts.h"
@@ -67,17 +66,5 @@ std::string range_message(int lowest, int highest) {
 }
 
 std::string length_message(int limit) { return fill(texts::kEnterNoMoreThan, std::to_string(limit)); }
-
-int leading_number(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size() && is_blank(text[i])) ++i;
-  std::int64_t value = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-    value = value * 10 + (text[i] - '0');
-    if (value > INT_MAX) return INT_MAX;
-    ++i;
-  }
-  return static_cast<int>(value);
-}
 
 }  // namespace zencfg

@@ -24,7 +24,4 @@ std::string range_message(int lowest, int highest);
 // "Enter no more than %1 characters." filled in.
 std::string length_message(int limit);
 
-// The leading decimal number of a text (after blanks), 0 when it has none; saturates at INT_MAX.
-int leading_number(const std::string& text);
-
 }  // namespace zencfg

@@ -30,8 +30,6 @@ inline constexpr const char* kOrderDown = "Down";
 inline constexpr std::size_t kRegistryStringBuffer = 256;
 // "Install Dir" is read through a larger one.
 inline constexpr std::size_t kInstallDirBuffer = 512;
-// Location and contact hold at most this many characters.
-inline constexpr std::size_t kLocationLimit = 255;
 
 inline constexpr std::uint32_t kDefaultAgentPort = 11562;
 inline constexpr int kDefaultSmtpPort = 25;

@@ -100,8 +100,8 @@ bool CZencfgDlg::validate() {
 
 void CZencfgDlg::save() {
   const ZencfgFields fields = view_.fields();
-  ctx_.settings.WriteString(value::kLocation, cut(fields.location, kLocationLimit));
-  ctx_.settings.WriteString(value::kContact, cut(fields.contact, kLocationLimit));
+  ctx_.settings.WriteString(value::kLocation, cut(fields.location, kLocationFieldLimit));
+  ctx_.settings.WriteString(value::kContact, cut(fields.contact, kLocationFieldLimit));
   // validate() has put a port of 1 to 65535 into agent_port_.
   ctx_.settings.WriteNumber(value::kPortNumber, static_cast<std::uint32_t>(agent_port_));
 

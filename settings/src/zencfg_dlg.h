@@ -102,8 +102,9 @@ class CZencfgDlg {
 
   ZencfgContext ctx_;
   ZencfgView& view_;
-  int agent_port_ = static_cast<int>(11562);
-  int smtp_port_ = 25;
+  // The two numbers the dialog keeps for its numeric fields.
+  int agent_port_ = 0;
+  int smtp_port_ = 0;
 };
 
 }  // namespace zencfg
