@@ -214,6 +214,33 @@ class ViewsTest : public QObject {
     QVERIFY(window.isVisible());
   }
 
+  void accountSettingsHandTheServerFieldsBackToTheMainWindow() {
+    Machine m;
+    qt::ZencfgWindow window(m.env);
+    window.show();
+    retype(child<QLineEdit>(window, "smtpServer"), QStringLiteral("old.example.com"));
+    on_next_modal([&m](QWidget* modal) {
+      auto* account = qobject_cast<qt::AccountWindow*>(modal);
+      QVERIFY(account != nullptr);
+      QCOMPARE(child<QLineEdit>(*account, "server")->text(), QStringLiteral("old.example.com"));
+      QCOMPARE(child<QLineEdit>(*account, "port")->text(), QStringLiteral("25"));
+      click_indicator(child<QRadioButton>(*account, "authSmtp"));
+      retype(child<QLineEdit>(*account, "server"), QStringLiteral("smtp.example.com"));
+      retype(child<QLineEdit>(*account, "port"), QStringLiteral("2525"));
+      QTest::keyClicks(child<QLineEdit>(*account, "user"), QStringLiteral("printers"));
+      QTest::keyClicks(child<QLineEdit>(*account, "password"), QStringLiteral("pw"));
+      QTest::keyClicks(child<QLineEdit>(*account, "passwordConfirm"), QStringLiteral("pw"));
+      QTest::mouseClick(child<QPushButton>(*account, "ok"), Qt::LeftButton);
+      m.checker->release(0);
+    });
+    QTest::mouseClick(child<QPushButton>(window, "accountSettings"), Qt::LeftButton);
+    QCOMPARE(child<QLineEdit>(window, "smtpServer")->text(), QStringLiteral("smtp.example.com"));
+    QCOMPARE(child<QLineEdit>(window, "smtpPort")->text(), QStringLiteral("2525"));
+    // The account dialog never writes the server fields; the main dialog stores them on its OK.
+    QCOMPARE(m.value("SMTPSERVER", "SMTP Server Address"), QStringLiteral("<absent>"));
+    QCOMPARE(m.value("SMTPSERVER", "Auth Type"), QStringLiteral("1"));
+  }
+
   void scheduleListAddsThroughTheEditorAndOkWritesTheRules() {
     Machine m;
     platform::ini::write_string(m.rules_path, "RULES", "D*/*/*_*:40\t", " orvek.exe Notification");
