@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "filter_hooks.h"
+#include "platform/clock.h"
 #include "port_access.h"
 #include "reply_source.h"
 
@@ -32,6 +33,7 @@ class ScriptedReplySource : public ReplySource {
 
   PortRead read(char* buffer, std::size_t capacity) override {
     ++reads;
+    clock.advance_ms(read_cost_ms);
     if (steps_.empty()) {
       buffer[0] = '\0';
       return PortRead{1, 0};
@@ -48,10 +50,17 @@ class ScriptedReplySource : public ReplySource {
     }
     return read;
   }
-  void pause_ms(std::int64_t ms) override { paused_ms += ms; }
+  void pause_ms(std::int64_t ms) override {
+    paused_ms += ms;
+    clock.sleep_ms(ms);
+  }
+  std::int64_t now_ms() override { return clock.monotonic_ms(); }
 
   int reads = 0;
   std::int64_t paused_ms = 0;
+  // Virtual time: pauses advance it, and so does every read by read_cost_ms (a slow back channel).
+  platform::VirtualClock clock;
+  std::int64_t read_cost_ms = 0;
 
  private:
   std::deque<ReadStep> steps_;
