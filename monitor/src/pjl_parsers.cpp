@@ -96,8 +96,9 @@ std::vector<ReplyLine> crlf_lines(std::string_view reply) {
   return lines;
 }
 
+// A status line begins with "CODE=": one that only holds it ("XCODE=1", DISPLAY="CODE=5") is not one.
 bool is_status_line(std::string_view line) {
-  return line.size() <= kMaxStatusLineChars && line.find("CODE=") != std::string_view::npos;
+  return line.size() <= kMaxStatusLineChars && line.starts_with("CODE=");
 }
 
 // The status code: the line from its sixth character on (after "CODE=").
@@ -113,6 +114,8 @@ std::vector<std::string_view> status_codes(std::string_view reply) {
 }
 
 // ---- error history ----
+
+std::string_view up_to_line_break(std::string_view text) { return text.substr(0, text.find_first_of("\r\n")); }
 
 struct Token {
   std::size_t start;
@@ -269,10 +272,11 @@ std::optional<std::vector<NamedValue>> error_history_items(std::string_view repl
     if (divided && number.size() == 1 && tokens[i].start + 2 < rest.size() && rest[tokens[i].start + 2] == '\t') {
       break;
     }
-    value2 = value2.substr(0, value2.find_first_of("\r\n"));
-    const std::string n = cut_copy(number, number_limit);
-    const std::string v1 = cut_copy(value1, first_limit);
-    const std::string v2 = cut_copy(value2, second_limit);
+    // An entry is one line: each of its values ends at a line break, so nothing after one (a
+    // forged line of the printer's) becomes part of a value.
+    const std::string n = cut_copy(up_to_line_break(number), number_limit);
+    const std::string v1 = cut_copy(up_to_line_break(value1), first_limit);
+    const std::string v2 = cut_copy(up_to_line_break(value2), second_limit);
     if (divided) {
       items.push_back({"ERROR_HISTORY" + n + "_PAGECOUNT", "\"" + v2 + "\","});
       items.push_back({"ERROR_HISTORY" + n, "\"" + v1 + "\","});

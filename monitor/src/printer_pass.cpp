@@ -351,7 +351,7 @@ Flow PrinterPass::vendor_query(const KeywordInfo& info, const std::string& line)
     case Command::kVmMeterRead: {
       const RawReply reply = collect("\x1B%-12345X@PJL INFO VMMETERREAD\r", wait_key);
       if (std::optional<std::string> block = meter_block(reply.text)) {
-        data_.write_line(*block);
+        data_.write_block(*block);
         return Flow::kEndPass;
       }
       return Flow::kContinue;
