@@ -92,7 +92,7 @@ class PrinterPass {
 
 void PrinterPass::run() {
   const Script script = Script::load(state_.script_path);
-  if (script.empty() || !pjl_capable(record_)) return;
+  if (script.missing() || !pjl_capable(record_)) return;
   context_.log.pass_header(record_.printer_name, record_.port_name, record_.device_id);
   context_.hooks.open_printer_config(record_.model, record_);
   context_.port.open_pass_handle(record_);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -94,6 +95,8 @@ class FakePortAccess : public PortAccess {
     if (found != replies.end() && !found->second.empty()) {
       steps = found->second.front();
       if (found->second.size() > 1) found->second.pop_front();  // the last script repeats
+    } else if (answer) {
+      steps = answer(command);
     }
     ScriptedReplySource source(steps);
     return reader(source);
@@ -102,6 +105,8 @@ class FakePortAccess : public PortAccess {
   void reply(const std::string& command, std::vector<ReadStep> steps) { replies[command].push_back(std::move(steps)); }
 
   std::map<std::string, std::deque<std::vector<ReadStep>>> replies;
+  // Answers the commands that have no reply script (when set).
+  std::function<std::vector<ReadStep>(const std::string& command)> answer;
   std::vector<std::string> sends;
   std::vector<std::string> commands;
   int refuse_sends_after = -1;  // sends after this many are refused; -1: never
