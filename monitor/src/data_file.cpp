@@ -47,10 +47,13 @@ std::vector<std::string_view> block_lines(std::string_view text) {
 }  // namespace
 
 std::string as_one_line(std::string_view text) {
-  std::string line(text);
+  std::string line;
+  line.reserve(text.size() + 1);
   std::size_t quotes = 0;
-  for (char& c : line) {
-    if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;  // CR LF: one blank
+    line.push_back(c == '\r' || c == '\n' || c == '\0' ? ' ' : c);
     if (c == '"') ++quotes;
   }
   if (quotes % 2 != 0) line.push_back('"');

@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FileShape,
     ::testing::Values(
         ShapeCase{"QuotedValueWithCrLf", [](DataFile& f) { f.write_item("E", "E1\r\nTOTAL_PAGE_COUNT,\"0\"", "2"); },
-                  "E,\"E1  TOTAL_PAGE_COUNT,\"0\"\"\r\n"},
+                  "E,\"E1 TOTAL_PAGE_COUNT,\"0\"\"\r\n"},
         ShapeCase{"PlainValueWithBareCr", [](DataFile& f) { f.write_item("E", "\"a\rB,\"1\"\"", "1"); },
                   "E,\"a B,\"1\"\"\r\n"},
         ShapeCase{"ListValueWithLf", [](DataFile& f) { f.write_list_item("L", "A=1\nX,B=2", "2"); },
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"OddQuoteClosed", [](DataFile& f) { f.write_item("D", "\"Ready", "2"); }, "D,\"\"Ready\"\"\r\n"},
         ShapeCase{"ZeroByteIsBlank", [](DataFile& f) { f.write_line(std::string("A\0B", 3)); }, "A B\r\n"},
         ShapeCase{"LineWithBreaks", [](DataFile& f) { f.write_line("ENGINETYPE,\"LA\r\nSER\""); },
-                  "ENGINETYPE,\"LA  SER\"\r\n"},
+                  "ENGINETYPE,\"LA SER\"\r\n"},
         ShapeCase{"BlockLineEndsBecomeCrLf", [](DataFile& f) { f.write_block("MODEL,X\rA,\"1\nB,\"2\"\r\n"); },
                   "MODEL,X\r\nA,\"1\"\r\nB,\"2\"\r\n\r\n"},
         ShapeCase{"RawBlockAsReceived", [](DataFile& f) { f.append_raw("@PJL INFO X\r\nA=1\r\n\f"); },

@@ -97,7 +97,7 @@ TEST_P(HostilePrinter, CannotBreakTheDataFile) {
 
   const std::string bytes = platform::fs::read_file(state.data_file.temp_path).value_or("");
   ASSERT_FALSE(bytes.empty());
-  EXPECT_EQ(testing::data_file_shape_fault(bytes), "") << bytes;
+  EXPECT_EQ(zentari_test::data_file_shape_fault(bytes), "") << bytes;
   EXPECT_EQ(bytes.find("\r\n" + std::string(kForged)), std::string::npos) << bytes;
   EXPECT_FALSE(bytes.starts_with(kForged)) << bytes;
 }

@@ -130,6 +130,9 @@ TEST(VendorBlocks, MeterAndModel) {
   EXPECT_EQ(meter_block("@PJL INFO VMMETERREAD\r\nMODEL=\"X1\",\"A\"\r\nTOTAL=\"5\"\r\n\f"),
             "MODEL,\"X1\"\",\"A\"\r\nTOTAL,\"5\"\r\n\f");
   EXPECT_EQ(meter_block("no model here"), std::nullopt);
+  // A line break inside an entry (an open quote, or a next line that is no entry) is a blank.
+  EXPECT_EQ(meter_block("MODEL=\"X\"\r\nTOTAL=\"12\r\nFORGED,\"0\"\r\n34\"\nA=1\rFORGED\rB=\"2\"\r\n\f"),
+            "MODEL,\"X\"\r\nTOTAL,\"12 FORGED\",\"0\" 34\"\r\nA=1 FORGED\r\nB,\"2\"\r\n\f");
   EXPECT_EQ(engine_type_line("@PJL\r\nENGINETYPE=\"LASER\" X\r\n"), "ENGINETYPE,\"LASER\"");
   EXPECT_EQ(engine_type_line("ENGINETYPE=\"LAS"), "ENGINETYPE,\"LAS");
   EXPECT_EQ(engine_type_line("ENGINE"), std::nullopt);

@@ -185,7 +185,7 @@ skipped, blanks around keys, values and reply lines are dropped):
   ustatus_in_replies = false  (an unsolicited device status between each echo and its answer)
   value_break = off        (crlf, cr or lf: that break, break_text and the break again in each value)
   break_text = FORGED,"0"
-  padding_bytes = 0        (a line of N bytes between each echo and its answer)
+  padding_bytes = 0        (a line of N bytes after each answer, before its form feed)
   The parenthesised notes are explanations, not part of the lines.
 
 In values and reply lines: \t TAB, \r CR, \n LF, \f FF, \0 NUL, \e ESC, \s blank, \\ backslash,

@@ -49,7 +49,7 @@ struct Faults {
   bool ustatus_in_replies = false;  // an unsolicited device status between each echo and its answer
   ValueBreak value_break = ValueBreak::Off;  // a line break, break_text and a line break in each value
   std::string break_text = kDefaultBreakText;
-  std::size_t padding_bytes = 0;  // a line of this many bytes between each echo and its answer
+  std::size_t padding_bytes = 0;  // a line of this many bytes after each answer, before its form feed
 };
 
 struct Profile {

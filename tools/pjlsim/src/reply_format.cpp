@@ -35,8 +35,8 @@ std::string format_reply(std::string_view echo, const std::vector<std::string>& 
   std::string out;
   append_line(out, echo, faults);
   if (faults.ustatus_in_replies) out += status;
-  if (faults.padding_bytes > 0) append_line(out, std::string(faults.padding_bytes, 'X'), faults);
   for (const auto& line : lines) append_line(out, break_value(line, faults), faults);
+  if (faults.padding_bytes > 0) append_line(out, std::string(faults.padding_bytes, 'X'), faults);
   if (faults.form_feed) out += kFormFeed;
   if (faults.nul_bytes == NulBytes::AfterReply) out += '\0';
   return out;

@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"BareCrWithOwnText", "value_break = cr\nbreak_text = X\n",
                     "@PJL INFO PAGECOUNT\r\nPAGECOUNT=12\rX\r34\r\n\f"},
         HostileCase{"Padding", "padding_bytes = 10000\n",
-                    "@PJL INFO PAGECOUNT\r\n" + std::string(10000, 'X') + "\r\nPAGECOUNT=1234\r\n\f"}),
+                    "@PJL INFO PAGECOUNT\r\nPAGECOUNT=1234\r\n" + std::string(10000, 'X') + "\r\n\f"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A client that sent its commands and keeps the connection open: each read waits its full time.

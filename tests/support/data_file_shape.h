@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace orvek::testing {
+namespace zentari_test {
 
 // "" when the bytes have the shape, else what is wrong and where.
 inline std::string data_file_shape_fault(std::string_view bytes) {
@@ -27,4 +27,4 @@ inline std::string data_file_shape_fault(std::string_view bytes) {
   return {};
 }
 
-}  // namespace orvek::testing
+}  // namespace zentari_test
