@@ -180,7 +180,7 @@ std::optional<ErrorTypeSetting> NotificationWindow::run_sub_dialog(CNtfAdminSubD
   return sub.setting();
 }
 
-void NotificationWindow::close(bool accepted) {
+void NotificationWindow::end_dialog(bool accepted) {
   if (accepted) {
     QDialog::accept();
   } else {

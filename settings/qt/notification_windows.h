@@ -47,7 +47,7 @@ class NotificationWindow : public QDialog, public NotificationView {
   int selected_row() const override;
   bool confirm(const std::string& text) override;
   std::optional<ErrorTypeSetting> run_sub_dialog(CNtfAdminSubDlg& sub) override;
-  void close(bool accepted) override;
+  void end_dialog(bool accepted) override;
 
  protected:
   void reject() override { behaviour_.on_cancel(); }

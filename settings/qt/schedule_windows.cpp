@@ -166,7 +166,7 @@ std::optional<ScheduleEntry> ScheduleListWindow::run_editor(CSCheduleUI& editor)
   return window.result();
 }
 
-void ScheduleListWindow::close(bool accepted) {
+void ScheduleListWindow::end_dialog(bool accepted) {
   if (accepted) {
     QDialog::accept();
   } else {

@@ -59,7 +59,7 @@ class ScheduleListWindow : public QDialog, public ScheduleListView {
   void show_message(const std::string& text) override;
   bool ask_yes_no(const std::string& text) override;
   std::optional<ScheduleEntry> run_editor(CSCheduleUI& editor) override;
-  void close(bool accepted) override;
+  void end_dialog(bool accepted) override;
 
  protected:
   void reject() override { behaviour_.on_cancel(); }

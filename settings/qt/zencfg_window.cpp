@@ -273,7 +273,7 @@ std::optional<ZencfgView::ServerAndPort> ZencfgWindow::open_account_settings(con
   return ServerAndPort{window.behaviour().server(), window.behaviour().port()};
 }
 
-void ZencfgWindow::close(bool accepted) {
+void ZencfgWindow::end_dialog(bool accepted) {
   if (accepted) {
     QDialog::accept();
   } else {

@@ -33,7 +33,7 @@ class ZencfgWindow : public QDialog, public ZencfgView {
   void open_schedule() override;
   void open_notification_settings() override;
   std::optional<ServerAndPort> open_account_settings(const std::string& server, int port) override;
-  void close(bool accepted) override;
+  void end_dialog(bool accepted) override;
 
  protected:
   void reject() override { behaviour_.on_cancel(); }

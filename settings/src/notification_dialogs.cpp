@@ -128,7 +128,7 @@ void CNotificationSettingDlg::on_ok() {
     mailer_.WriteInt(kEmailDelay, delay_[i], n);
     mailer_.WriteBool(kEmailSendOnce, send_once_[i], n);
   }
-  view_.close(true);
+  view_.end_dialog(true);
 }
 
 }  // namespace zencfg

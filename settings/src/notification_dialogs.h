@@ -66,7 +66,8 @@ class NotificationView {
   virtual int selected_row() const = 0;  // -1 for none
   virtual bool confirm(const std::string& text) = 0;
   virtual std::optional<ErrorTypeSetting> run_sub_dialog(CNtfAdminSubDlg& sub) = 0;
-  virtual void close(bool accepted) = 0;
+  // Ends the modal dialog with OK (true) or Cancel.
+  virtual void end_dialog(bool accepted) = 0;
 };
 
 class CNotificationSettingDlg {
@@ -78,7 +79,7 @@ class CNotificationSettingDlg {
   void on_setting();  // the "Setting" button and a double click on a row
   void on_set_default();
   void on_ok();
-  void on_cancel() { view_.close(false); }
+  void on_cancel() { view_.end_dialog(false); }
 
   NotificationRow row(int n) const;
 

@@ -119,7 +119,7 @@ void CLogScheduleDlg::on_delete() {
 void CLogScheduleDlg::on_ok() {
   rules_.Save(editable_);
   starter_.start(kSchedulerReload);
-  view_.close(true);
+  view_.end_dialog(true);
 }
 
 }  // namespace zencfg

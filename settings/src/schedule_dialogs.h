@@ -61,7 +61,8 @@ class ScheduleListView {
   virtual bool ask_yes_no(const std::string& text) = 0;
   // Runs the entry editor modally; the edited entry on OK.
   virtual std::optional<ScheduleEntry> run_editor(CSCheduleUI& editor) = 0;
-  virtual void close(bool accepted) = 0;
+  // Ends the modal dialog with OK (true) or Cancel.
+  virtual void end_dialog(bool accepted) = 0;
 };
 
 class CLogScheduleDlg {
@@ -75,7 +76,7 @@ class CLogScheduleDlg {
   void on_edit();
   void on_delete();
   void on_ok();
-  void on_cancel() { view_.close(false); }
+  void on_cancel() { view_.end_dialog(false); }
 
   const std::vector<ScheduleEntry>& editable() const { return editable_; }
 

@@ -175,7 +175,7 @@ void CZencfgDlg::send_now(const char* command_line) {
 void CZencfgDlg::on_ok() {
   if (!validate()) return;
   save();
-  view_.close(true);
+  view_.end_dialog(true);
 }
 
 }  // namespace zencfg

@@ -61,7 +61,8 @@ class ZencfgView {
     int port = 0;
   };
   virtual std::optional<ServerAndPort> open_account_settings(const std::string& server, int port) = 0;
-  virtual void close(bool accepted) = 0;
+  // Ends the modal dialog with OK (true) or Cancel.
+  virtual void end_dialog(bool accepted) = 0;
 };
 
 // Everything the dialog works on, given by the program (or a test).
@@ -88,7 +89,7 @@ class CZencfgDlg {
   void on_send_now_notification() { send_now(kNotificationSendNow); }
   void on_send_now_report() { send_now(kReportSendNow); }
   void on_ok();
-  void on_cancel() { view_.close(false); }
+  void on_cancel() { view_.end_dialog(false); }
 
   // The summary line of the report schedule, from the rules file.
   std::string schedule_summary() const;

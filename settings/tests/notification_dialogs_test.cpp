@@ -39,7 +39,7 @@ class FakeNotificationView : public NotificationView {
     ++sub_dialogs_run;
     return sub_dialog ? sub_dialog(sub) : std::nullopt;
   }
-  void close(bool accepted) override { closed = accepted; }
+  void end_dialog(bool accepted) override { closed = accepted; }
 };
 
 class NotificationTest : public SettingsFixture {

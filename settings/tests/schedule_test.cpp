@@ -135,7 +135,7 @@ class FakeScheduleView : public ScheduleListView {
     editor_script.pop_front();
     return step(editor);
   }
-  void close(bool accepted) override { closed = accepted; }
+  void end_dialog(bool accepted) override { closed = accepted; }
 };
 
 // The editor played by a user who sets these controls and presses OK.

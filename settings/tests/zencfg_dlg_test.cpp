@@ -45,7 +45,7 @@ class FakeZencfgView : public ZencfgView {
     account_opened_with = {server, port};
     return account_answer;
   }
-  void close(bool accepted) override { closed = accepted; }
+  void end_dialog(bool accepted) override { closed = accepted; }
 };
 
 class ZencfgDlgTest : public SettingsFixture {
