@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <type_traits>
 
 #include "platform/device_channel.h"
 #include "platform/machine.h"
@@ -169,3 +170,14 @@ int32_t vmGetSymlinkName(VmPortHandle handle, char* buffer, uint32_t size) {
 }
 
 }  // extern "C"
+
+// The types the monitor binds by name are the types of the definitions above.
+static_assert(std::is_same_v<decltype(&vmOpenLMPrinterPort), VmOpenLMPrinterPortFn>);
+static_assert(std::is_same_v<decltype(&vmGetLMPort), VmGetLMPortFn>);
+static_assert(std::is_same_v<decltype(&vmReleaseLMPort), VmReleaseLMPortFn>);
+static_assert(std::is_same_v<decltype(&vmCloseLMPrinter), VmCloseLMPrinterFn>);
+static_assert(std::is_same_v<decltype(&vmGet1284ID), VmGet1284IDFn>);
+static_assert(std::is_same_v<decltype(&vmGetStatus), VmGetStatusFn>);
+static_assert(std::is_same_v<decltype(&vmReadPort), VmReadPortFn>);
+static_assert(std::is_same_v<decltype(&vmWritePort), VmWritePortFn>);
+static_assert(std::is_same_v<decltype(&vmGetSymlinkName), VmGetSymlinkNameFn>);

@@ -16,7 +16,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
-#include "text_util.h"
+#include "platform/text.h"
 
 namespace platform::fs {
 namespace {

@@ -179,7 +179,7 @@ bool initialise_machine(const Machine& machine, std::string* error) {
       {kWindowsNtKey, "ProductName", ValueType::String, "Windows 10 Pro"},
       {kCodePageKey, "OEMCP", ValueType::String, "437"},
       {kCodePageKey, "ACP", ValueType::String, "1252"},
-      {kComputerNameKey, "ComputerName", ValueType::String, posix::upper_case_host_name()},
+      {kComputerNameKey, "ComputerName", ValueType::String, os::upper_case_host_name()},
   };
   for (const SeedValue& seed : seeds) {
     if (registry.get_value(RootKey::LocalMachine, seed.key, seed.name)) continue;

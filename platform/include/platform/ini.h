@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/export.h"
 #include "platform/limits.h"
 
 namespace platform::ini {
@@ -16,26 +17,26 @@ namespace platform::ini {
 // The value of `key`, or `default_value` when the file, section or key is absent, cut to
 // buffer_size - 1 characters. Returns the number of characters delivered (out.size()).
 // An empty section or key name delivers nothing and returns 0 (out is left untouched).
-std::size_t read_string(const std::string& path, const std::string& section, const std::string& key,
+ZENTARI_PLATFORM_API std::size_t read_string(const std::string& path, const std::string& section, const std::string& key,
                         const std::string& default_value, std::string& out,
                         std::size_t buffer_size = kProfileBufferSize);
 
 // Writes key=value into section. Returns false (writing nothing) for an empty section or key
 // name, or when the file cannot be written.
-bool write_string(const std::string& path, const std::string& section, const std::string& key,
+ZENTARI_PLATFORM_API bool write_string(const std::string& path, const std::string& section, const std::string& key,
                   const std::string& value);
 // Removes one key; true when it is absent afterwards.
-bool delete_key(const std::string& path, const std::string& section, const std::string& key);
+ZENTARI_PLATFORM_API bool delete_key(const std::string& path, const std::string& section, const std::string& key);
 // Removes a section with all its keys; true when it is absent afterwards.
-bool delete_section(const std::string& path, const std::string& section);
+ZENTARI_PLATFORM_API bool delete_section(const std::string& path, const std::string& section);
 
 // The whole section as "key=value\0key=value\0\0" cut to buffer_size bytes (the private-profile
 // layout). Returns the length without the final NUL; 0 for an absent or empty section.
-std::size_t read_section(const std::string& path, const std::string& section, std::string& out,
+ZENTARI_PLATFORM_API std::size_t read_section(const std::string& path, const std::string& section, std::string& out,
                          std::size_t buffer_size = kProfileBufferSize);
 // The lines of a section ("key=value" as stored, trimmed), in file order.
-std::vector<std::string> section_lines(const std::string& path, const std::string& section);
+ZENTARI_PLATFORM_API std::vector<std::string> section_lines(const std::string& path, const std::string& section);
 // The key names of a section in file order.
-std::vector<std::string> key_names(const std::string& path, const std::string& section);
+ZENTARI_PLATFORM_API std::vector<std::string> key_names(const std::string& path, const std::string& section);
 
 }  // namespace platform::ini

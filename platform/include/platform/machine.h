@@ -12,9 +12,11 @@
 #include <optional>
 #include <string>
 
+#include "platform/export.h"
+
 namespace platform {
 
-class Machine {
+class ZENTARI_PLATFORM_API Machine {
  public:
   explicit Machine(std::string directory);
 
@@ -44,6 +46,6 @@ class Machine {
 // Creates the machine's folders and seeds the system values the programs read: the program-files
 // folder, the OS version, the code pages and the computer name. Values already present are kept.
 // Returns false with a one-line reason when the directory cannot be prepared.
-bool initialise_machine(const Machine& machine, std::string* error = nullptr);
+ZENTARI_PLATFORM_API bool initialise_machine(const Machine& machine, std::string* error = nullptr);
 
 }  // namespace platform

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "platform/machine.h"
-#include "text_util.h"
+#include "platform/text.h"
 
 namespace platform {
 namespace {

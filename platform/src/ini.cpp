@@ -1,6 +1,6 @@
 // Private-profile (INI) files.
 //
-// Locking: every read-modify-write holds an exclusive flock() on the FOLDER that holds the file
+// Locking: every read-modify-write holds an exclusive process lock on the FOLDER that holds the file
 // (the directory opened read-only), not on the file itself: the file is replaced by rename, so a
 // lock on its inode would protect an inode that no longer carries the name. Locking the folder
 // leaves no lock files beside the settings files, and the lock dies with its holder, so a writer
@@ -19,10 +19,6 @@
 // NUL anywhere, '=' in a key, ']' in a section, a key starting with '[' or ';') is refused.
 #include "platform/ini.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -31,7 +27,8 @@
 #include <string_view>
 
 #include "platform/fs.h"
-#include "text_util.h"
+#include "platform/text.h"
+#include "process_lock.h"
 
 namespace platform::ini {
 namespace {
@@ -222,33 +219,6 @@ bool unsafe_key(std::string_view key) {
   return unsafe_name(key, kBadKeyCharacters) || trim(key).front() == '[' || trim(key).front() == ';';
 }
 
-// The exclusive lock of a folder's profiles (see the top of this file); released on destruction.
-class FolderLock {
- public:
-  explicit FolderLock(const std::string& folder) {
-    fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) return;
-    while (::flock(fd_, LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        int saved = errno;
-        ::close(fd_);
-        fd_ = -1;
-        errno = saved;
-        return;
-      }
-    }
-  }
-  ~FolderLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-  }
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-  bool held() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
-
 enum class Change { MayCreate, OnlyExisting };
 
 // Reads, edits and atomically replaces the file under the folder lock. `edit` returns whether the
@@ -256,10 +226,10 @@ enum class Change { MayCreate, OnlyExisting };
 template <typename Edit>
 bool modify(const std::string& path, Change change, Edit edit) {
   const std::string folder = fs::directory_of(fs::resolve(path));
-  FolderLock lock(folder);
+  ProcessLock lock(folder, ProcessLock::Target::Folder);
   if (!lock.held()) {
     if (change == Change::OnlyExisting && !fs::exists(path)) return true;  // nothing to remove
-    report(path, std::strerror(errno));
+    report(path, lock.reason());
     return false;
   }
   // Resolved again under the lock: another writer may just have created the file in another case.
