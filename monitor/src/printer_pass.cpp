@@ -10,27 +10,15 @@
 #include "pjl_parsers.h"
 #include "pjl_readers.h"
 #include "platform/clock.h"
+#include "platform/text.h"
 #include "script.h"
 
 namespace orvek {
 
 namespace {
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool contains_ignoring_case(std::string_view text, std::string_view word) {
-  if (word.size() > text.size()) return false;
-  for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
-    std::size_t j = 0;
-    while (j < word.size() && lower(text[i + j]) == lower(word[j])) ++j;
-    if (j == word.size()) return true;
-  }
-  return false;
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && contains_ignoring_case(a, b);
-}
+using platform::text::contains_ignoring_case;
+using platform::text::equal_ignoring_case;
 
 enum class Flow { kContinue, kEndPass };
 
@@ -349,7 +337,7 @@ Flow PrinterPass::vendor_query(const KeywordInfo& info, const std::string& line)
       return Flow::kContinue;
     }
     case Command::kVmMeterRead: {
-      const RawReply reply = collect("\x1B%-12345X@PJL INFO VMMETERREAD\r", wait_key);
+      const RawReply reply = collect(ZENTARI_PJL_UEL "@PJL INFO VMMETERREAD\r", wait_key);
       if (std::optional<std::string> block = meter_block(reply.text)) {
         data_.write_line(*block);
         return Flow::kEndPass;
@@ -357,7 +345,7 @@ Flow PrinterPass::vendor_query(const KeywordInfo& info, const std::string& line)
       return Flow::kContinue;
     }
     default: {
-      const RawReply reply = collect("\x1B%-12345X@PJL INFO VMMODELINFO\r", wait_key);
+      const RawReply reply = collect(ZENTARI_PJL_UEL "@PJL INFO VMMODELINFO\r", wait_key);
       if (std::optional<std::string> engine = engine_type_line(reply.text)) data_.write_line(*engine);
       return Flow::kContinue;
     }
