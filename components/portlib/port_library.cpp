@@ -29,10 +29,9 @@ constexpr std::uint32_t kStatusSize = sizeof(std::uint32_t);
 void report(const std::string& what) { std::cerr << "port library: " << what << "\n"; }
 
 std::optional<OpenPort> open_printer_port(const std::string& printer_name) {
-  std::string error;
-  auto machine = platform::Machine::from_environment(&error);
+  auto machine = platform::Machine::from_environment();
   if (!machine) {
-    report("no machine: " + error);
+    report("no machine: " + machine.status().message());
     return std::nullopt;
   }
   platform::Spooler spooler(*machine);
@@ -47,6 +46,7 @@ std::optional<OpenPort> open_printer_port(const std::string& printer_name) {
     report("printer \"" + printer_name + "\" names port \"" + info->port + "\", which does not exist");
     return std::nullopt;
   }
+  std::string error;
   auto channel = platform::open_device_channel(port->name, port->device, &error);
   if (!channel) {
     report("port " + port->name + ": " + error);

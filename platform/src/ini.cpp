@@ -20,9 +20,6 @@
 #include "platform/ini.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -198,11 +195,11 @@ Document load(const std::string& path) {
   return Document(bytes.value_or(std::string()));
 }
 
-// One line on standard error; control characters of the names are shown as '?'.
-void report(const std::string& path, const std::string& reason) {
-  std::string line = "zentari: cannot write profile " + path + ": " + reason;
+// The failure of a write, in one line: control characters of the names are shown as '?'.
+Status write_failure(Status::Code code, const std::string& path, const std::string& reason) {
+  std::string line = "cannot write profile " + path + ": " + reason;
   std::replace_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; }, '?');
-  std::fprintf(stderr, "%s\n", line.c_str());
+  return Status::error(code, line);
 }
 
 constexpr std::string_view kLineBreaks("\r\n\0", 3);
@@ -224,30 +221,27 @@ enum class Change { MayCreate, OnlyExisting };
 // Reads, edits and atomically replaces the file under the folder lock. `edit` returns whether the
 // document changed; an unchanged document is not rewritten.
 template <typename Edit>
-bool modify(const std::string& path, Change change, Edit edit) {
+Status modify(const std::string& path, Change change, Edit edit) {
   const std::string folder = fs::directory_of(fs::resolve(path));
   ProcessLock lock(folder, ProcessLock::Target::Folder);
   if (!lock.held()) {
-    if (change == Change::OnlyExisting && !fs::exists(path)) return true;  // nothing to remove
-    report(path, lock.reason());
-    return false;
+    if (change == Change::OnlyExisting && !fs::exists(path)) return Status();  // nothing to remove
+    return write_failure(Status::Code::IoError, path, lock.reason());
   }
   // Resolved again under the lock: another writer may just have created the file in another case.
   const std::string target = fs::resolve(path);
   auto bytes = fs::read_file(target);
   if (!bytes && fs::exists(target)) {
     // Rewriting a file that cannot be read would throw its content away.
-    report(path, "the file cannot be read");
-    return false;
+    return write_failure(Status::Code::IoError, path, "the file cannot be read");
   }
-  if (!bytes && change == Change::OnlyExisting) return true;
+  if (!bytes && change == Change::OnlyExisting) return Status();
   Document document(bytes.value_or(std::string()));
-  if (!edit(document)) return true;
-  if (!fs::write_file_atomic(target, document.to_bytes())) {
-    report(path, std::strerror(errno));
-    return false;
+  if (!edit(document)) return Status();
+  if (Status written = fs::write_file_atomic(target, document.to_bytes()); !written) {
+    return write_failure(written.code(), path, written.message());
   }
-  return true;
+  return Status();
 }
 
 }  // namespace
@@ -281,26 +275,32 @@ std::size_t read_string(const std::string& path, const std::string& section, con
   return out.size();
 }
 
-bool write_string(const std::string& path, const std::string& section, const std::string& key,
-                  const std::string& value) {
-  if (section.empty() || key.empty()) return false;
+Status write_string(const std::string& path, const std::string& section, const std::string& key,
+                    const std::string& value) {
+  if (section.empty() || key.empty()) {
+    return Status::error(Status::Code::InvalidArgument, "cannot write profile " + path + ": no section or key name");
+  }
   if (unsafe_name(section, kBadSectionCharacters) || unsafe_key(key) ||
       value.find_first_of(kLineBreaks) != std::string::npos) {
-    report(path, "line break, NUL or separator in the section, key or value of [" + section + "] " + key);
-    return false;
+    return write_failure(Status::Code::InvalidArgument, path,
+                         "line break, NUL or separator in the section, key or value of [" + section + "] " + key);
   }
   return modify(path, Change::MayCreate,
                 [&](Document& document) { return document.set(trim(section), trim(key), value); });
 }
 
-bool delete_key(const std::string& path, const std::string& section, const std::string& key) {
-  if (section.empty() || key.empty()) return false;
+Status delete_key(const std::string& path, const std::string& section, const std::string& key) {
+  if (section.empty() || key.empty()) {
+    return Status::error(Status::Code::InvalidArgument, "cannot write profile " + path + ": no section or key name");
+  }
   return modify(path, Change::OnlyExisting,
                 [&](Document& document) { return document.erase_key(trim(section), trim(key)); });
 }
 
-bool delete_section(const std::string& path, const std::string& section) {
-  if (section.empty()) return false;
+Status delete_section(const std::string& path, const std::string& section) {
+  if (section.empty()) {
+    return Status::error(Status::Code::InvalidArgument, "cannot write profile " + path + ": no section name");
+  }
   return modify(path, Change::OnlyExisting,
                 [&](Document& document) { return document.erase_section(trim(section)); });
 }

@@ -200,7 +200,7 @@ std::optional<Config> Store::read_config() const {
 
 bool Store::write_config(const Config& config) const {
   fs::make_directories(directory_);
-  return fs::write_text_atomic(fs::join(directory_, kConfigFile), format_config(config));
+  return fs::write_text_atomic(fs::join(directory_, kConfigFile), format_config(config)).ok();
 }
 
 std::uint32_t Store::next_job_id() const {

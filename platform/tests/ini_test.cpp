@@ -1,5 +1,6 @@
 #include "platform/ini.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -147,13 +148,15 @@ TEST_F(IniTest, WritesThatWouldCorruptTheFileAreRefused) {
   EXPECT_EQ(bytes(), "[A]\r\nx=1\r\n");
 }
 
-TEST_F(IniTest, UnwritablePathFailsWithOneLineOnStandardError) {
+// The failure comes back as one line naming the file; the platform itself prints nothing.
+TEST_F(IniTest, UnwritablePathFailsWithAOneLineReason) {
   for (const std::string& target : {dir.path() + "/no/such/folder/x.ini", dir.path()}) {
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(ini::write_string(target, "A", "x", "1")) << target;
-    std::string message = testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(message.empty()) << target;
-    EXPECT_EQ(message.find('\n'), message.size() - 1) << message;
+    const platform::Status status = ini::write_string(target, "A", "x", "1");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << target;
+    EXPECT_FALSE(status.ok()) << target;
+    EXPECT_THAT(status.message(), ::testing::HasSubstr(target));
+    EXPECT_EQ(status.message().find('\n'), std::string::npos) << status.message();
   }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/export.h"
+#include "platform/status.h"
 
 namespace platform::fs {
 
@@ -34,15 +35,15 @@ ZENTARI_PLATFORM_API std::optional<std::string> read_file(const std::string& pat
 enum class Flush { ToDisk, Lazily };
 // Writes the bytes to a temporary file in the same folder and renames it over `path`; a crash
 // leaves either the old or the new content.
-ZENTARI_PLATFORM_API bool write_file_atomic(const std::string& path, const std::string& bytes, Flush flush = Flush::ToDisk);
+ZENTARI_PLATFORM_API Status write_file_atomic(const std::string& path, const std::string& bytes, Flush flush = Flush::ToDisk);
 // Appends bytes (creating the file); readers may read meanwhile.
-ZENTARI_PLATFORM_API bool append_file(const std::string& path, const std::string& bytes);
+ZENTARI_PLATFORM_API Status append_file(const std::string& path, const std::string& bytes);
 
 // Text mode: CR LF -> LF on reading, LF -> CR LF on writing.
 ZENTARI_PLATFORM_API std::string text_from_disk(const std::string& bytes);
 ZENTARI_PLATFORM_API std::string text_to_disk(const std::string& text);
 ZENTARI_PLATFORM_API std::optional<std::string> read_text(const std::string& path);
-ZENTARI_PLATFORM_API bool write_text_atomic(const std::string& path, const std::string& text);
+ZENTARI_PLATFORM_API Status write_text_atomic(const std::string& path, const std::string& text);
 
 ZENTARI_PLATFORM_API bool remove_file(const std::string& path);                  // true when gone afterwards
 ZENTARI_PLATFORM_API bool rename_file(const std::string& from, const std::string& to);  // replaces `to`

@@ -11,6 +11,7 @@
 
 #include "platform/export.h"
 #include "platform/limits.h"
+#include "platform/status.h"
 
 namespace platform::ini {
 
@@ -21,14 +22,15 @@ ZENTARI_PLATFORM_API std::size_t read_string(const std::string& path, const std:
                         const std::string& default_value, std::string& out,
                         std::size_t buffer_size = kProfileBufferSize);
 
-// Writes key=value into section. Returns false (writing nothing) for an empty section or key
-// name, or when the file cannot be written.
-ZENTARI_PLATFORM_API bool write_string(const std::string& path, const std::string& section, const std::string& key,
-                  const std::string& value);
-// Removes one key; true when it is absent afterwards.
-ZENTARI_PLATFORM_API bool delete_key(const std::string& path, const std::string& section, const std::string& key);
-// Removes a section with all its keys; true when it is absent afterwards.
-ZENTARI_PLATFORM_API bool delete_section(const std::string& path, const std::string& section);
+// Writes key=value into section. Fails (writing nothing) for an empty section or key name, for a
+// name or value that would read back as something else, or when the file cannot be written; the
+// message names the file and the reason, ready for one line on stderr.
+ZENTARI_PLATFORM_API Status write_string(const std::string& path, const std::string& section,
+                                         const std::string& key, const std::string& value);
+// Removes one key; succeeds when it is absent afterwards.
+ZENTARI_PLATFORM_API Status delete_key(const std::string& path, const std::string& section, const std::string& key);
+// Removes a section with all its keys; succeeds when it is absent afterwards.
+ZENTARI_PLATFORM_API Status delete_section(const std::string& path, const std::string& section);
 
 // The whole section as "key=value\0key=value\0\0" cut to buffer_size bytes (the private-profile
 // layout). Returns the length without the final NUL; 0 for an absent or empty section.
