@@ -64,7 +64,7 @@ class PrinterPass {
   Flow info_raw_query(const KeywordInfo& info, const std::string& line);
   Flow vendor_query(const KeywordInfo& info, const std::string& line);
   void ready_delay(const std::string& line, const KeywordInfo& info, std::string_view job);
-  // Asks `command` up to kQueryAttempts times; `done` says whether the last answer will do.
+  // Calls `ask` up to kQueryAttempts times, until it returns true (the last answer will do).
   template <typename Ask>
   void ask_with_retries(Ask ask);
   RawReply collect(const std::string& command, const std::string& wait_key);

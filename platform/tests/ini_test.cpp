@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +43,7 @@ const std::string kSample =
     "Quoted=\"  padded  \"\r\n"
     "OneQuote=\"abc\r\n"
     "Empty=\r\n"
+    "EmptyQuotes=\"\"\r\n"
     "Email Address=mailer@example\r\n"
     "\r\n"
     "[REPORT]\n"  // LF only from here on
@@ -70,6 +72,7 @@ TEST_F(IniTest, ReadingFollowsTheProfileConventions) {
       {"Mailer", "Quoted", 2048, "  padded  "},
       {"Mailer", "OneQuote", 2048, "\"abc"},
       {"Mailer", "Empty", 2048, ""},
+      {"Mailer", "EmptyQuotes", 2048, ""},  // the quotes come off even with nothing between them
       {"Mailer", "Missing", 2048, "dflt"},  // the default loses its trailing blanks
       {"Nowhere", "Server", 2048, "dflt"},
       {"Mailer", "Email Address", 2048, "mailer@example"},
@@ -272,6 +275,35 @@ TEST_F(IniTest, TwoProcessesWritingDifferentKeysLoseNone) {
       EXPECT_EQ(read("Shared", prefix + std::to_string(i)), "value-" + std::to_string(i)) << prefix << i;
     }
   }
+}
+
+// Whatever a reader sees while a writer rewrites the file over and over is a whole version: an
+// in-place rewrite would show a cut or mixed file to some of these reads every time.
+TEST_F(IniTest, AReaderPollingDuringRewritesSeesOnlyWholeFiles) {
+  constexpr std::size_t kValueSize = 64 * 1024;
+  // Reads go on until the writer has replaced the file a few times (each version has its own
+  // letter); the cap only ends a run whose writer stalled.
+  constexpr std::size_t kVersionsToSee = 4;
+  constexpr int kMaxReads = 30000;
+  platform::StartResult writer = platform::start_process(
+      "\"" + helper("ini_value_rewriter") + "\" \"" + path + "\" " + std::to_string(kValueSize), {},
+      platform::system_clock());
+  ASSERT_TRUE(writer.started) << writer.error;
+  for (int i = 0; i < 2000 && !fs::exists(path); ++i) platform::system_clock().sleep_ms(5);
+  const std::string head = "[Data]\r\nValue=";
+  std::set<char> letters_seen;
+  for (int read = 0; read < kMaxReads && letters_seen.size() < kVersionsToSee; ++read) {
+    const std::string file = bytes();
+    ASSERT_GT(file.size(), head.size()) << "read " << read;
+    const char letter = file[head.size()];
+    const std::string without_mark = head + std::string(kValueSize, letter) + "\r\n";
+    ASSERT_TRUE(file == without_mark || file == without_mark + "Complete=yes\r\n")
+        << "read " << read << " saw a cut or mixed file of " << file.size() << " bytes";
+    letters_seen.insert(letter);
+    if (read % 16 == 15) platform::system_clock().sleep_ms(1);
+  }
+  EXPECT_TRUE(platform::terminate_process(writer.pid, 2000, platform::system_clock()));
+  EXPECT_EQ(letters_seen.size(), kVersionsToSee) << "the writer rewrote the file while it was read";
 }
 
 TEST_F(IniTest, AWriterKilledMidWriteLeavesTheOldOrTheNewFile) {
