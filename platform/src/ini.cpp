@@ -76,9 +76,9 @@ Line parse_line(std::string text, bool first_line) {
   return line;
 }
 
-class Document {
+class Lines {
  public:
-  explicit Document(const std::string& bytes) {
+  explicit Lines(const std::string& bytes) {
     std::size_t pos = 0;
     while (pos < bytes.size()) {
       std::size_t end = bytes.find('\n', pos);
@@ -190,9 +190,9 @@ class Document {
   std::vector<Line> lines_;
 };
 
-Document load(const std::string& path) {
+Lines load(const std::string& path) {
   auto bytes = fs::read_file(path);
-  return Document(bytes.value_or(std::string()));
+  return Lines(bytes.value_or(std::string()));
 }
 
 // The failure of a write, in one line: control characters of the names are shown as '?'.
@@ -236,7 +236,7 @@ Status modify(const std::string& path, Change change, Edit edit) {
     return write_failure(Status::Code::IoError, path, "the file cannot be read");
   }
   if (!bytes && change == Change::OnlyExisting) return Status();
-  Document document(bytes.value_or(std::string()));
+  Lines document(bytes.value_or(std::string()));
   if (!edit(document)) return Status();
   if (Status written = fs::write_file_atomic(target, document.to_bytes()); !written) {
     return write_failure(written.code(), path, written.message());
@@ -250,7 +250,7 @@ std::size_t read_string(const std::string& path, const std::string& section, con
                         const std::string& default_value, std::string& out, std::size_t buffer_size) {
   if (section.empty() || key.empty()) return 0;
   std::string value;
-  Document document = load(path);
+  Lines document = load(path);
   auto range = document.find_section(trim(section));
   std::optional<std::size_t> index;
   if (range) index = document.find_key(*range, trim(key));
@@ -286,7 +286,7 @@ Status write_string(const std::string& path, const std::string& section, const s
                          "line break, NUL or separator in the section, key or value of [" + section + "] " + key);
   }
   return modify(path, Change::MayCreate,
-                [&](Document& document) { return document.set(trim(section), trim(key), value); });
+                [&](Lines& document) { return document.set(trim(section), trim(key), value); });
 }
 
 Status delete_key(const std::string& path, const std::string& section, const std::string& key) {
@@ -294,7 +294,7 @@ Status delete_key(const std::string& path, const std::string& section, const std
     return Status::error(Status::Code::InvalidArgument, "cannot write profile " + path + ": no section or key name");
   }
   return modify(path, Change::OnlyExisting,
-                [&](Document& document) { return document.erase_key(trim(section), trim(key)); });
+                [&](Lines& document) { return document.erase_key(trim(section), trim(key)); });
 }
 
 Status delete_section(const std::string& path, const std::string& section) {
@@ -302,13 +302,13 @@ Status delete_section(const std::string& path, const std::string& section) {
     return Status::error(Status::Code::InvalidArgument, "cannot write profile " + path + ": no section name");
   }
   return modify(path, Change::OnlyExisting,
-                [&](Document& document) { return document.erase_section(trim(section)); });
+                [&](Lines& document) { return document.erase_section(trim(section)); });
 }
 
 std::size_t read_section(const std::string& path, const std::string& section, std::string& out,
                          std::size_t buffer_size) {
   std::string layout;
-  Document document = load(path);
+  Lines document = load(path);
   auto range = section.empty() ? std::nullopt : document.find_section(trim(section));
   if (range) {
     for (const Line* line : document.keys_of(*range)) {
@@ -342,7 +342,7 @@ std::size_t read_section(const std::string& path, const std::string& section, st
 std::vector<std::string> section_lines(const std::string& path, const std::string& section) {
   std::vector<std::string> lines;
   if (section.empty()) return lines;
-  Document document = load(path);
+  Lines document = load(path);
   auto range = document.find_section(trim(section));
   if (!range) return lines;
   for (const Line* line : document.keys_of(*range)) {
@@ -355,11 +355,65 @@ std::vector<std::string> section_lines(const std::string& path, const std::strin
 std::vector<std::string> key_names(const std::string& path, const std::string& section) {
   std::vector<std::string> names;
   if (section.empty()) return names;
-  Document document = load(path);
+  Lines document = load(path);
   if (auto range = document.find_section(trim(section))) {
     for (const Line* line : document.keys_of(*range)) names.push_back(line->name);
   }
   return names;
+}
+
+struct Document::Impl {
+  Lines lines{std::string()};
+  bool changed = false;
+};
+
+Document::Document() : impl_(std::make_unique<Impl>()) {}
+Document::~Document() = default;
+
+std::optional<std::string> Document::value(const std::string& section, const std::string& key) const {
+  auto range = impl_->lines.find_section(trim(section));
+  if (!range) return std::nullopt;
+  auto index = impl_->lines.find_key(*range, trim(key));
+  if (!index) return std::nullopt;
+  std::string_view stored = impl_->lines.line(*index).value;
+  if (stored.size() >= 2 && stored.front() == '"' && stored.back() == '"') stored = stored.substr(1, stored.size() - 2);
+  return std::string(stored);
+}
+
+std::vector<std::string> Document::key_names(const std::string& section) const {
+  std::vector<std::string> names;
+  if (auto range = impl_->lines.find_section(trim(section))) {
+    for (const Line* line : impl_->lines.keys_of(*range)) names.push_back(line->name);
+  }
+  return names;
+}
+
+Status Document::set(const std::string& section, const std::string& key, const std::string& value) {
+  if (unsafe_name(section, kBadSectionCharacters) || unsafe_key(key) ||
+      value.find_first_of(kLineBreaks) != std::string::npos) {
+    return Status::error(Status::Code::InvalidArgument,
+                         "line break, NUL or separator in the section, key or value of [" + section + "] " + key);
+  }
+  if (impl_->lines.set(trim(section), trim(key), value)) impl_->changed = true;
+  return Status();
+}
+
+void Document::erase_key(const std::string& section, const std::string& key) {
+  if (impl_->lines.erase_key(trim(section), trim(key))) impl_->changed = true;
+}
+
+void Document::erase_section(const std::string& section) {
+  if (impl_->lines.erase_section(trim(section))) impl_->changed = true;
+}
+
+Status transact(const std::string& path, const std::function<bool(Document&)>& change) {
+  return modify(path, Change::MayCreate, [&](Lines& lines) {
+    Document document;
+    document.impl_->lines = std::move(lines);
+    const bool keep = change(document);
+    lines = std::move(document.impl_->lines);
+    return keep && document.impl_->changed;
+  });
 }
 
 }  // namespace platform::ini

@@ -245,6 +245,39 @@ TEST_F(IniTest, ByteOrderMarkBeforeTheFirstSectionIsIgnored) {
   EXPECT_EQ(read("head", "k"), "v");
 }
 
+// Read-modify-write of the whole document under one lock: writers that each add one to a counter
+// at the same time lose none of their additions, and what a change leaves alone stays as it was.
+TEST_F(IniTest, TransactionsOnTheWholeDocumentLoseNoChange) {
+  put("; kept\r\n[Count]\r\nValue=0\r\n[Other]\r\nx = 1\r\n");
+  constexpr int kWriters = 4;
+  constexpr int kEach = 40;
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back([&] {
+      for (int i = 0; i < kEach; ++i) {
+        const platform::Status status = ini::transact(path, [](ini::Document& document) {
+          const int value = std::stoi(document.value("Count", "Value").value_or("0"));
+          return document.set("count", "value", std::to_string(value + 1)).ok();
+        });
+        EXPECT_TRUE(status.ok()) << status.message();
+      }
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+  EXPECT_EQ(bytes(), "; kept\r\n[Count]\r\nValue=" + std::to_string(kWriters * kEach) + "\r\n[Other]\r\nx = 1\r\n");
+
+  // A change that gives up, or a refused value, leaves the file untouched.
+  const std::string before = bytes();
+  EXPECT_TRUE(ini::transact(path, [](ini::Document& document) {
+    document.erase_section("Other");
+    return false;
+  }).ok());
+  EXPECT_TRUE(ini::transact(path, [](ini::Document& document) {
+    return document.set("Count", "Value", "two\nlines").ok();
+  }).ok());
+  EXPECT_EQ(bytes(), before);
+}
+
 std::string helper(const std::string& name) { return std::string(ZENTARI_TEST_HELPERS) + "/" + name; }
 
 TEST_F(IniTest, TwoProcessesWritingDifferentKeysLoseNone) {

@@ -6,6 +6,9 @@
 // writing different keys lose neither and a crash never leaves a cut file.
 // Paths are resolved with platform::fs::resolve (both separators, case-insensitive names).
 #include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,5 +43,34 @@ ZENTARI_PLATFORM_API std::size_t read_section(const std::string& path, const std
 ZENTARI_PLATFORM_API std::vector<std::string> section_lines(const std::string& path, const std::string& section);
 // The key names of a section in file order.
 ZENTARI_PLATFORM_API std::vector<std::string> key_names(const std::string& path, const std::string& section);
+
+// A whole INI file in memory, as transact() hands it over: changes keep every line they do not
+// touch byte for byte, exactly as the single-key writers above do.
+class ZENTARI_PLATFORM_API Document {
+ public:
+  Document();
+  ~Document();
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+
+  // The value as read_string delivers it (one pair of enclosing quotes taken off), uncut.
+  std::optional<std::string> value(const std::string& section, const std::string& key) const;
+  std::vector<std::string> key_names(const std::string& section) const;
+  // Refuses (changing nothing) a section, key or value that would read back as something else.
+  Status set(const std::string& section, const std::string& key, const std::string& value);
+  void erase_key(const std::string& section, const std::string& key);
+  void erase_section(const std::string& section);
+
+ private:
+  friend ZENTARI_PLATFORM_API Status transact(const std::string& path, const std::function<bool(Document&)>& change);
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Reads the file, lets `change` edit the whole document and writes it back, all under the lock
+// every writer of the folder's profiles takes, so no other writer's change falls between the read
+// and the write. `change` returns false to drop its edits; an unchanged document is not rewritten.
+// A missing file starts as an empty document.
+ZENTARI_PLATFORM_API Status transact(const std::string& path, const std::function<bool(Document&)>& change);
 
 }  // namespace platform::ini
