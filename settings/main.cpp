@@ -18,10 +18,9 @@
 namespace {
 
 int run(int argc, char** argv) {
-  std::string error;
-  auto machine = platform::Machine::from_environment(&error);
+  platform::Result<platform::Machine> machine = platform::Machine::from_environment();
   if (!machine) {
-    std::fprintf(stderr, "zencfg: %s\n", error.c_str());
+    std::fprintf(stderr, "zencfg: %s\n", machine.status().message().c_str());
     return 0;
   }
   auto single_instance = zencfg::take_single_instance(*machine);

@@ -8,6 +8,7 @@
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/machine.h"
+#include "platform/status.h"
 #include "platform/named_mutex.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -24,8 +25,8 @@ class ZencfgProgram : public ::testing::Test {
   int first_pid_ = 0;
 
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(platform::initialise_machine(machine_, &error)) << error;
+    const platform::Status status = platform::initialise_machine(machine_);
+    ASSERT_TRUE(status.ok()) << status.message();
     ASSERT_TRUE(platform::fs::make_directories(install_));
     ::setenv("ZENTARI_MACHINE", machine_.directory().c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
