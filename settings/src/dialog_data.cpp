@@ -3,12 +3,13 @@
 
 #include <cstdint>
 
+#include "platform/text.h"
 #include "settings_texts.h"
 
 namespace zencfg {
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool is_blank(char c) { return platform::text::kBlanks.find(c) != std::string_view::npos; }
 
 std::string fill(std::string templ, const std::string& first, const std::string& second = {}) {
   if (auto at = templ.find("%1"); at != std::string::npos) templ.replace(at, 2, first);

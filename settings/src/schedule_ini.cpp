@@ -13,11 +13,12 @@
 
 #include "common/ini_files.h"
 #include "platform/ini.h"
+#include "platform/text.h"
 
 namespace zencfg {
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool is_blank(char c) { return platform::text::kBlanks.find(c) != std::string_view::npos; }
 
 // Reads the line against a pattern of literal characters and '#' for an unsigned decimal number.
 // Stops at the first mismatch; returns how many numbers were read and where the scan stopped.
@@ -53,13 +54,7 @@ ScanResult scan(const std::string& line, const char* pattern, int* numbers, bool
   return result;
 }
 
-std::string trimmed(const std::string& text) {
-  std::size_t first = 0;
-  std::size_t last = text.size();
-  while (first < last && is_blank(text[first])) ++first;
-  while (last > first && is_blank(text[last - 1])) --last;
-  return text.substr(first, last - first);
-}
+std::string trimmed(const std::string& text) { return std::string(platform::text::trim(text)); }
 
 // After the numbers: blanks, "=", blanks and the command's first word.
 std::string command_after(const std::string& line, std::size_t at) {

@@ -2,6 +2,7 @@
 #include "smtp_account_dlg.h"
 
 #include "dialog_data.h"
+#include "platform/text.h"
 #include "registry_values.h"
 #include "settings_texts.h"
 
@@ -12,11 +13,8 @@ using namespace zentari::mailer_entry;
 
 constexpr std::size_t kDomainReadLimit = 255;
 
-std::string trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
+// The domain counts as empty when it holds nothing but blanks.
+std::string trimmed(const std::string& text) { return std::string(platform::text::trim(text, " \t")); }
 
 int read_int(const zentari::CMailerIni& mailer, int entry) {
   int value = 0;
