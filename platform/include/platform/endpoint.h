@@ -44,7 +44,8 @@ class Endpoint {
   Endpoint(const Endpoint&) = delete;
   Endpoint& operator=(const Endpoint&) = delete;
 
-  // Waits at most `timeout_ms` real milliseconds (negative: without limit) for the next request.
+  // Waits at most `timeout_ms` real milliseconds (negative: without limit) for the next request;
+  // a signal (a request to stop the program) ends the wait early without a request.
   std::optional<Request> next_request(std::int64_t timeout_ms);
   // The descriptor to wait on for requests (for programs that wait on several things).
   int native_handle() const { return fd_; }
