@@ -111,4 +111,18 @@ TEST(Rules, HostileKeysNeverCrashAndNeverRun) {
   EXPECT_FALSE(scheduler::choose_next_rule(keys, at(2026, 3, 2, 10, 5)));
 }
 
+TEST(Rules, WritersFormsRoundTrip) {
+  for (const char* key : {"D*/*/*_*:05", "D*/*/*_9:30", "W1_9:30", "D*/*/15_09:30", "D*/12/24_18:00", "D2026/3/2_10:00"}) {
+    const scheduler::TimePattern pattern = scheduler::parse_time_pattern(key);
+    EXPECT_EQ(scheduler::format_time_pattern(pattern), key);
+    const scheduler::TimePattern again = scheduler::parse_time_pattern(scheduler::format_time_pattern(pattern));
+    EXPECT_EQ(again.kind, pattern.kind) << key;
+  }
+  EXPECT_EQ(scheduler::format_rule_line(scheduler::parse_time_pattern("D*/*/*_*:40"), "orvek.exe Notification"),
+            "D*/*/*_*:40\t= orvek.exe Notification");
+  for (const char* never : {"X1", "W20_1:00", "D*/*/*_ 8:05"}) {
+    EXPECT_EQ(scheduler::format_time_pattern(scheduler::parse_time_pattern(never)), "") << never;
+  }
+}
+
 }  // namespace
