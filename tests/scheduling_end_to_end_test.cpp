@@ -65,6 +65,12 @@ class SchedulingTest : public ::testing::Test {
       run_kalvi("/E");
       if (!kalvi->wait_for_end(kPatienceMs)) platform::terminate_process(kalvi->pid(), 5000, platform::system_clock());
     }
+    // What the service's programs wrote (their standard error goes to the service's log) holds no
+    // fault a sanitizer found.
+    const std::string log = zentari_test::read_text_file(
+        platform::fs::join(installation_.machine().directory(), "services/kalvisvc.log"));
+    EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << log;
+    EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
   }
   using ServiceStatus = platform::ServiceStatus;
 
