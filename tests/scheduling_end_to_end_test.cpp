@@ -154,8 +154,9 @@ class SchedulingTest : public ::testing::Test {
 };
 
 TEST_F(SchedulingTest, ARuleDueOnTheMachineClockStartsItsCommandOnce) {
-  // Ten machine seconds before 09:00, a machine minute per real second.
-  set_machine_clock(local_ms(2026, 3, 2, 8, 59, 50), 60);
+  // Two machine minutes before 09:00, a machine minute per real second: the scheduler has two
+  // real seconds to start before its first rule is due.
+  set_machine_clock(local_ms(2026, 3, 2, 8, 58, 0), 60);
   write_rules("D*/*/*_9:00\t= " + record_command("nine") + "\r\nD*/*/*_9:02\t= " + record_command("two-past") + "\r\n");
   platform::ChildProcess& kalvi = start_kalvi();
   EXPECT_TRUE(wait_for("nine"));
