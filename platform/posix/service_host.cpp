@@ -248,6 +248,10 @@ class Host {
     ::posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     ::posix_spawn_file_actions_adddup2(&actions, 1, 2);
     ::posix_spawn_file_actions_adddup2(&actions, program_end, kChannelDescriptor);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+    // Nothing else of the host reaches the program (its lock, its endpoint, the registry).
+    ::posix_spawn_file_actions_addclosefrom_np(&actions, kChannelDescriptor + 1);
+#endif
     const std::string folder = machine_.windows_directory();
     if (fs::is_directory(folder)) ::posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
 
