@@ -62,6 +62,8 @@ TEST(Rules, NextDueTimes) {
       {"once year below range", "D2001/3/2_10:00", at(2000, 3, 2, 9, 0), std::nullopt},
       {"once 29 February of a common year", "D2027/2/29_10:00", at(2026, 3, 2, 9, 0), std::nullopt},
       {"once 31 June", "D2026/6/31_10:00", at(2026, 3, 2, 9, 0), std::nullopt},
+      {"once beyond the countable years", "D65533/12/31_23:59", at(2026, 3, 2, 9, 0), std::nullopt},
+      {"once in the last countable year", "D30827/12/31_23:59", at(2026, 3, 2, 9, 0), at(30827, 12, 31, 23, 59)},
   };
   for (const DueCase& c : cases) {
     std::optional<Ticks> due = scheduler::next_due(scheduler::parse_time_pattern(c.key), c.now);
