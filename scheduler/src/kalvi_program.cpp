@@ -159,10 +159,9 @@ std::string find_rules_file(const platform::Machine& machine, const std::string&
 
 int run_kalvi(const std::string& argument_text) {
   platform::install_stop_handler();
-  std::string error;
-  std::optional<platform::Machine> machine = platform::Machine::from_environment(&error);
+  platform::Result<platform::Machine> machine = platform::Machine::from_environment();
   if (!machine) {
-    say(error);
+    say(machine.status().message());
     return 0;
   }
   switch (classify_argument(argument_text)) {

@@ -179,8 +179,10 @@ class SundrelService {
 int run_sundrel() {
   const std::string own_folder = platform::fs::executable_directory();
   std::string settings_path = kSundrelSettingsFile;
-  if (std::optional<platform::Machine> machine = platform::Machine::from_environment()) {
+  if (platform::Result<platform::Machine> machine = platform::Machine::from_environment()) {
     settings_path = machine->profile_path(kSundrelSettingsFile);
+  } else {
+    std::cerr << "sundrel: " << machine.status().message() << "; " << kSundrelSettingsFile << " is read from the current folder\n";
   }
   SundrelService service(read_sundrel_settings(settings_path, own_folder), own_folder);
   platform::ServiceResult result = platform::run_service_dispatcher(
