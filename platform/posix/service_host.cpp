@@ -24,11 +24,10 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "../src/service_records.h"
+#include "service_records.h"
 #include "local_socket.h"
 #include "platform/clock.h"
 #include "platform/endpoint.h"
