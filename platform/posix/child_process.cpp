@@ -62,7 +62,10 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const std::string& command_lin
   ::posix_spawnattr_setsigdefault(&attributes, &all);
   ::posix_spawnattr_setsigmask(&attributes, &none);
   ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+  // Only standard input, output and error are passed on (no lock file or socket of the starter).
   ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+#endif
   std::string folder;
   if (!options.working_directory.empty()) {
     folder = fs::resolve(options.working_directory);

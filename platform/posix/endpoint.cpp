@@ -64,13 +64,13 @@ void set_error(std::string* error, std::string text) {
 
 namespace local_socket {
 
-bool wait_readable(int fd, std::int64_t timeout_ms) {
+bool wait_readable(int fd, std::int64_t timeout_ms, bool end_on_signal) {
   pollfd entry{fd, POLLIN, 0};
   for (;;) {
     int rc = ::poll(&entry, 1, timeout_ms < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(timeout_ms, 1 << 30)));
     if (rc > 0) return true;
     if (rc == 0) return false;
-    if (errno != EINTR) return false;
+    if (errno != EINTR || end_on_signal) return false;
   }
 }
 
@@ -179,7 +179,7 @@ Endpoint::~Endpoint() {
 }
 
 std::optional<Endpoint::Request> Endpoint::next_request(std::int64_t timeout_ms) {
-  if (!local_socket::wait_readable(fd_, timeout_ms)) return std::nullopt;
+  if (!local_socket::wait_readable(fd_, timeout_ms, true)) return std::nullopt;
   int connection = local_socket::accept_from(fd_);
   if (connection < 0) return std::nullopt;
   // The sender writes its request right after connecting; one that does not is dropped.

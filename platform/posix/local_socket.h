@@ -11,8 +11,9 @@ class Machine;
 
 namespace platform::local_socket {
 
-// Waits for input (or the peer's end); false on timeout. A negative timeout waits without limit.
-bool wait_readable(int fd, std::int64_t timeout_ms);
+// Waits for input (or the peer's end); false on timeout, and on a signal when `end_on_signal`
+// (so a program's stop request ends its wait at once). A negative timeout waits without limit.
+bool wait_readable(int fd, std::int64_t timeout_ms, bool end_on_signal = false);
 // One message, cut to kMaxEndpointMessage; nullopt on timeout, error or the peer's end.
 std::optional<std::string> receive(int fd, std::int64_t timeout_ms);
 bool send(int fd, const std::string& text);

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-#include "../src/service_records.h"
+#include "service_records.h"
 #include "local_socket.h"
 #include "platform/services.h"
 

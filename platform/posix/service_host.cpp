@@ -24,11 +24,10 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "../src/service_records.h"
+#include "service_records.h"
 #include "local_socket.h"
 #include "platform/clock.h"
 #include "platform/endpoint.h"
@@ -248,6 +247,10 @@ class Host {
     ::posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     ::posix_spawn_file_actions_adddup2(&actions, 1, 2);
     ::posix_spawn_file_actions_adddup2(&actions, program_end, kChannelDescriptor);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+    // Nothing else of the host reaches the program (its lock, its endpoint, the registry).
+    ::posix_spawn_file_actions_addclosefrom_np(&actions, kChannelDescriptor + 1);
+#endif
     const std::string folder = machine_.windows_directory();
     if (fs::is_directory(folder)) ::posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
 

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <vector>
 
-#include "../src/service_host_launch.h"
-#include "../src/service_records.h"
+#include "service_host_launch.h"
+#include "service_records.h"
 #include "platform/fs.h"
 #include "platform/machine.h"
 

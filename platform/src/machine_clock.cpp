@@ -50,18 +50,16 @@ std::optional<MachineClockSetting> read_machine_clock(const Machine& machine, bo
   return setting;
 }
 
-bool write_machine_clock(const Machine& machine, const MachineClockSetting& setting, std::string* error) {
-  if (setting.rate < 1 || setting.rate > kMaxMachineClockRate) {
-    if (error != nullptr) *error = "the rate must be a whole number from 1 to " + std::to_string(kMaxMachineClockRate);
-    return false;
-  }
-  if (!fs::write_file_atomic(machine_clock_path(machine), format_machine_clock(setting))) {
-    if (error != nullptr) *error = "cannot write " + machine_clock_path(machine);
-    return false;
-  }
-  return true;
+Status write_machine_clock(const Machine& machine, const MachineClockSetting& setting) {
+  if (setting.rate < 1 || setting.rate > kMaxMachineClockRate)
+    return Status::error(Status::Code::InvalidArgument,
+                         "the clock's rate must be a whole number from 1 to " + std::to_string(kMaxMachineClockRate));
+  return fs::write_file_atomic(machine_clock_path(machine), format_machine_clock(setting));
 }
 
-bool reset_machine_clock(const Machine& machine) { return fs::remove_file(machine_clock_path(machine)); }
+Status reset_machine_clock(const Machine& machine) {
+  if (fs::remove_file(machine_clock_path(machine))) return {};
+  return Status::error(Status::Code::AccessDenied, "cannot remove " + machine_clock_path(machine));
+}
 
 }  // namespace platform

@@ -141,9 +141,9 @@ TEST(MachineClock, ProgramsOfTheMachineRunOnItsTimeAndRate) {
   EXPECT_GE(machine_now, kStart);
   EXPECT_LT(machine_now, kStart + 60 * 600);  // far beyond any start-up time of the helper
 
-  std::string error;
-  EXPECT_FALSE(platform::write_machine_clock(machine, {0, 0, 0}, &error));
-  EXPECT_FALSE(error.empty());
+  platform::Status refused = platform::write_machine_clock(machine, {0, 0, 0});
+  EXPECT_FALSE(refused);
+  EXPECT_FALSE(refused.message().empty());
   // A damaged file is ignored: the program runs on real time at rate 1.
   ASSERT_TRUE(platform::fs::write_file_atomic(platform::machine_clock_path(machine), "damaged"));
   lines = printer_lines("ZENTARI_MACHINE=" + folder.path() + " ZENTARI_TIME_SCALE=2");

@@ -40,7 +40,7 @@ int days_in_month(int year, int month) {
 }
 
 std::optional<Ticks> ticks_of(int year, int month, int day, int hour, int minute, int second, int millisecond) {
-  if (year < 1601 || year > 65535) return std::nullopt;
+  if (year < kFirstYear || year > kLastYear) return std::nullopt;
   if (day < 1 || day > days_in_month(year, month)) return std::nullopt;
   if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) return std::nullopt;
   if (millisecond < 0 || millisecond > 999) return std::nullopt;

@@ -17,6 +17,11 @@ inline constexpr Ticks kTicksPerMinute = 60 * kTicksPerSecond;
 inline constexpr Ticks kTicksPerHour = 60 * kTicksPerMinute;
 inline constexpr Ticks kTicksPerDay = 24 * kTicksPerHour;
 
+// The years 64-bit counts of 100-ns units from 1601 can hold: a pattern's year beyond them (the
+// pattern allows up to 65533) forms no calendar time.
+inline constexpr int kFirstYear = 1601;
+inline constexpr int kLastYear = 30827;
+
 // Days of the month, 0 for a month outside 1..12.
 int days_in_month(int year, int month);
 

@@ -170,6 +170,8 @@ int run_kalvi(const std::string& argument_text) {
     case KalviCommand::Run: break;
   }
   std::string name = trimmed(argument_text);
+  // A path with blanks comes quoted on a command line; the quotes are no part of the name.
+  if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
   if (name.empty()) name = kDefaultRulesFile;
   SchedulerConfig config;
   config.rules_path = find_rules_file(*machine, name, platform::fs::executable_directory());

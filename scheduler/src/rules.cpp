@@ -1,6 +1,8 @@
 // Time patterns of the rules file and their next due times.
 #include "rules.h"
 
+#include <cstdio>
+
 namespace scheduler {
 namespace {
 
@@ -117,6 +119,27 @@ TimePattern parse_time_pattern(std::string_view key) {
     case 'w': return parse_weekly_pattern(key);
     default: return {};
   }
+}
+
+std::string format_time_pattern(const TimePattern& p) {
+  if (p.kind == RuleKind::Invalid || p.never != NeverDue::No) return {};
+  char key[64];
+  switch (p.kind) {
+    case RuleKind::Hourly: std::snprintf(key, sizeof key, "D*/*/*_*:%02d", p.minute); break;
+    case RuleKind::Daily: std::snprintf(key, sizeof key, "D*/*/*_%d:%02d", p.hour, p.minute); break;
+    case RuleKind::Weekly: std::snprintf(key, sizeof key, "W%d_%d:%02d", p.weekday, p.hour, p.minute); break;
+    case RuleKind::Monthly: std::snprintf(key, sizeof key, "D*/*/%d_%02d:%02d", p.day, p.hour, p.minute); break;
+    case RuleKind::Yearly: std::snprintf(key, sizeof key, "D*/%d/%d_%d:%02d", p.month, p.day, p.hour, p.minute); break;
+    case RuleKind::Once:
+      std::snprintf(key, sizeof key, "D%d/%d/%d_%d:%02d", p.year, p.month, p.day, p.hour, p.minute);
+      break;
+    case RuleKind::Invalid: return {};
+  }
+  return key;
+}
+
+std::string format_rule_line(const TimePattern& pattern, const std::string& command_line) {
+  return format_time_pattern(pattern) + "\t= " + command_line;
 }
 
 std::optional<Ticks> next_due(const TimePattern& p, Ticks now) {

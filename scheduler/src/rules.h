@@ -42,6 +42,14 @@ inline constexpr int kMaxWeekday = 24;
 
 TimePattern parse_time_pattern(std::string_view key);
 
+// The key the system's writers produce for a rule: hourly "D*/*/*_*:%02d", daily
+// "D*/*/*_%d:%02d", weekly "W%d_%d:%02d", monthly "D*/*/%d_%02d:%02d"; once and yearly rules as
+// "D%d/%d/%d_%d:%02d" and "D*/%d/%d_%d:%02d". Empty for a pattern that is invalid or never due.
+// parse_time_pattern(format_time_pattern(p)) gives p back.
+std::string format_time_pattern(const TimePattern& pattern);
+// The rule line as the writers put it into section RULES: the key, a TAB, "= " and the command.
+std::string format_rule_line(const TimePattern& pattern, const std::string& command_line);
+
 // The next due time of a rule at `now` (both local wall-clock ticks); nullopt when the rule does
 // not take part: it is invalid, never due, has no valid calendar time, or is a once rule whose
 // moment is not later than now.

@@ -181,6 +181,8 @@ int run_sundrel() {
   std::string settings_path = kSundrelSettingsFile;
   if (platform::Result<platform::Machine> machine = platform::Machine::from_environment()) {
     settings_path = machine->profile_path(kSundrelSettingsFile);
+  } else {
+    std::cerr << "sundrel: " << machine.status().message() << "; " << kSundrelSettingsFile << " is read from the current folder\n";
   }
   SundrelService service(read_sundrel_settings(settings_path, own_folder), own_folder);
   platform::ServiceResult result = platform::run_service_dispatcher(

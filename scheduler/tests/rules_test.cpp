@@ -62,6 +62,8 @@ TEST(Rules, NextDueTimes) {
       {"once year below range", "D2001/3/2_10:00", at(2000, 3, 2, 9, 0), std::nullopt},
       {"once 29 February of a common year", "D2027/2/29_10:00", at(2026, 3, 2, 9, 0), std::nullopt},
       {"once 31 June", "D2026/6/31_10:00", at(2026, 3, 2, 9, 0), std::nullopt},
+      {"once beyond the countable years", "D65533/12/31_23:59", at(2026, 3, 2, 9, 0), std::nullopt},
+      {"once in the last countable year", "D30827/12/31_23:59", at(2026, 3, 2, 9, 0), at(30827, 12, 31, 23, 59)},
   };
   for (const DueCase& c : cases) {
     std::optional<Ticks> due = scheduler::next_due(scheduler::parse_time_pattern(c.key), c.now);
@@ -109,6 +111,20 @@ TEST(Rules, HostileKeysNeverCrashAndNeverRun) {
                                          "W" + std::string(3000, '1') + "_1:1", "D" + garbage, "W" + garbage,
                                          std::string(1, '\0') + "D*/*/*_*:1", "D*/*/*", "D*/*/*_*"};
   EXPECT_FALSE(scheduler::choose_next_rule(keys, at(2026, 3, 2, 10, 5)));
+}
+
+TEST(Rules, WritersFormsRoundTrip) {
+  for (const char* key : {"D*/*/*_*:05", "D*/*/*_9:30", "W1_9:30", "D*/*/15_09:30", "D*/12/24_18:00", "D2026/3/2_10:00"}) {
+    const scheduler::TimePattern pattern = scheduler::parse_time_pattern(key);
+    EXPECT_EQ(scheduler::format_time_pattern(pattern), key);
+    const scheduler::TimePattern again = scheduler::parse_time_pattern(scheduler::format_time_pattern(pattern));
+    EXPECT_EQ(again.kind, pattern.kind) << key;
+  }
+  EXPECT_EQ(scheduler::format_rule_line(scheduler::parse_time_pattern("D*/*/*_*:40"), "orvek.exe Notification"),
+            "D*/*/*_*:40\t= orvek.exe Notification");
+  for (const char* never : {"X1", "W20_1:00", "D*/*/*_ 8:05"}) {
+    EXPECT_EQ(scheduler::format_time_pattern(scheduler::parse_time_pattern(never)), "") << never;
+  }
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ class Installation {
       if (!bytes) throw std::runtime_error("cannot copy " + from);
       const std::string to = platform::fs::join(folder_, name);
       platform::fs::write_file_atomic(to, *bytes);
-      if (name == "orvek") make_executable(to);
+      if (name == "orvek" || name == "kalvi" || name == "sundrel" || name == "zsvchost") make_executable(to);
     }
     ::setenv("ZENTARI_MACHINE", machine_.directory().c_str(), 1);
     ::setenv("ZENTARI_TIME_SCALE", kTimeScale, 1);

@@ -117,9 +117,8 @@ int set(const platform::Machine& machine, const std::vector<std::string>& args) 
   setting.set_at_unix_ms = now;
   setting.start_unix_ms = start.value_or(old ? old->machine_ms_at(now) : now);
   setting.rate = rate.value_or(old ? old->rate : 1);
-  std::string error;
-  if (!platform::write_machine_clock(machine, setting, &error)) {
-    std::cerr << "zmachine clock: " << error << "\n";
+  if (platform::Status written = platform::write_machine_clock(machine, setting); !written) {
+    std::cerr << "zmachine clock: " << written.message() << "\n";
     return kExitFailure;
   }
   return show(machine);
@@ -139,8 +138,8 @@ int run_clock_command(const platform::Machine& machine, const std::vector<std::s
   if (args[0] == "set") return set(machine, args);
   if (args[0] == "reset") {
     if (args.size() > 1) return usage_error("reset takes no arguments");
-    if (!platform::reset_machine_clock(machine)) {
-      std::cerr << "zmachine clock: cannot remove " << platform::machine_clock_path(machine) << "\n";
+    if (platform::Status reset = platform::reset_machine_clock(machine); !reset) {
+      std::cerr << "zmachine clock: " << reset.message() << "\n";
       return kExitFailure;
     }
     return show(machine);

@@ -2,6 +2,7 @@
 // A started program that its starter watches: whether it still runs, waiting for its end. For
 // starters that keep a program running (the service host restarts the scheduler whenever it
 // ends); start_process() serves those that start and forget.
+#include "platform/export.h"
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -11,7 +12,7 @@
 
 namespace platform {
 
-class ChildProcess {
+class ZENTARI_PLATFORM_API ChildProcess {
  public:
   // Starts the command line as start_process() does (program lookup, argument text, working
   // folder); nullptr with the reason in *error when it cannot be started.

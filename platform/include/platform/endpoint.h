@@ -7,6 +7,7 @@
 // A request and its reply are each one message of at most kMaxEndpointMessage bytes; longer
 // messages are cut. Every wait is bounded by the caller's timeout, so a peer that never answers
 // cannot hold the caller.
+#include "platform/export.h"
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -19,7 +20,7 @@ class Machine;
 
 inline constexpr std::size_t kMaxEndpointMessage = 4096;
 
-class Endpoint {
+class ZENTARI_PLATFORM_API Endpoint {
  public:
   // One request that has arrived; reply() answers it (at most once; the destructor closes the
   // connection without an answer when nobody replied).
@@ -44,7 +45,8 @@ class Endpoint {
   Endpoint(const Endpoint&) = delete;
   Endpoint& operator=(const Endpoint&) = delete;
 
-  // Waits at most `timeout_ms` real milliseconds (negative: without limit) for the next request.
+  // Waits at most `timeout_ms` real milliseconds (negative: without limit) for the next request;
+  // a signal (a request to stop the program) ends the wait early without a request.
   std::optional<Request> next_request(std::int64_t timeout_ms);
   // The descriptor to wait on for requests (for programs that wait on several things).
   int native_handle() const { return fd_; }
@@ -56,7 +58,7 @@ class Endpoint {
 
 // Sends `request` to the endpoint `name` and waits at most `timeout_ms` real milliseconds for
 // the reply. nullopt with a one-line reason when nobody holds the name or no reply came.
-std::optional<std::string> call_endpoint(const Machine& machine, const std::string& name, const std::string& request,
+ZENTARI_PLATFORM_API std::optional<std::string> call_endpoint(const Machine& machine, const std::string& name, const std::string& request,
                                          std::int64_t timeout_ms, std::string* error = nullptr);
 
 }  // namespace platform

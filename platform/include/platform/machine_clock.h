@@ -7,6 +7,8 @@
 // The rate also divides every wait of the programs and speeds up their monotonic clock, as
 // ZENTARI_TIME_SCALE divides waits (the two multiply). Without the file the machine runs on
 // real time at rate 1.
+#include "platform/export.h"
+#include "platform/status.h"
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,7 +19,7 @@ class Machine;
 
 inline constexpr std::int64_t kMaxMachineClockRate = 1000000;
 
-struct MachineClockSetting {
+struct ZENTARI_PLATFORM_API MachineClockSetting {
   std::int64_t start_unix_ms = 0;   // machine time at the moment of setting
   std::int64_t set_at_unix_ms = 0;  // real time at that moment
   std::int64_t rate = 1;            // machine milliseconds per real millisecond, 1..kMaxMachineClockRate
@@ -27,17 +29,17 @@ struct MachineClockSetting {
 };
 
 // The file's text form: "start <ms> set-at <ms> rate <n>\n".
-std::string format_machine_clock(const MachineClockSetting& setting);
+ZENTARI_PLATFORM_API std::string format_machine_clock(const MachineClockSetting& setting);
 // nullopt for anything that is not exactly that form with a rate in range.
-std::optional<MachineClockSetting> parse_machine_clock(const std::string& text);
+ZENTARI_PLATFORM_API std::optional<MachineClockSetting> parse_machine_clock(const std::string& text);
 
-std::string machine_clock_path(const Machine& machine);
+ZENTARI_PLATFORM_API std::string machine_clock_path(const Machine& machine);
 // The machine's setting; nullopt when it has none (real time) or the file is damaged
 // (*damaged is then set).
-std::optional<MachineClockSetting> read_machine_clock(const Machine& machine, bool* damaged = nullptr);
+ZENTARI_PLATFORM_API std::optional<MachineClockSetting> read_machine_clock(const Machine& machine, bool* damaged = nullptr);
 // Replaces the setting atomically. Programs that are running keep the clock they read at start.
-bool write_machine_clock(const Machine& machine, const MachineClockSetting& setting, std::string* error = nullptr);
+ZENTARI_PLATFORM_API Status write_machine_clock(const Machine& machine, const MachineClockSetting& setting);
 // Back to real time at rate 1.
-bool reset_machine_clock(const Machine& machine);
+ZENTARI_PLATFORM_API Status reset_machine_clock(const Machine& machine);
 
 }  // namespace platform

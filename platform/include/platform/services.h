@@ -16,6 +16,7 @@
 // host: controls travel to it over a per-service control channel; when the service has stopped
 // (or its program ended in any way) every process it left behind is ended, so no orphan remains.
 // Failures come back as Windows error codes with a one-line message; nothing here prints.
+#include "platform/export.h"
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -77,7 +78,7 @@ inline constexpr std::uint32_t kServiceExists = 1073;
 
 // The text Windows gives an error code of the service manager ("The specified service does not
 // exist as an installed service."); "Error <n>." for others.
-std::string service_error_text(std::uint32_t code);
+ZENTARI_PLATFORM_API std::string service_error_text(std::uint32_t code);
 
 // The result of a service manager call: 0 or an error code above, with a one-line message that
 // names the service.
@@ -103,7 +104,7 @@ struct ServiceStatus {
 };
 
 // "STOPPED", "START_PENDING", ... as the administrator's tools show them; "UNKNOWN(<n>)" else.
-std::string service_state_name(std::uint32_t state);
+ZENTARI_PLATFORM_API std::string service_state_name(std::uint32_t state);
 
 struct ServiceConfig {
   std::string display_name;  // empty: the service name
@@ -121,7 +122,7 @@ inline constexpr std::int64_t kServiceRequestTimeoutMs = 30000;
 // The longest service name and display name.
 inline constexpr std::size_t kMaxServiceNameChars = 256;
 
-class ServiceManager {
+class ZENTARI_PLATFORM_API ServiceManager {
  public:
   ServiceManager(const Machine& machine, Clock& clock);
 
@@ -176,7 +177,7 @@ using ServiceControlHandler = std::function<void(std::uint32_t control)>;
 // control handler on this thread, and returns once the service has reported stopped (or the
 // service manager went away). kFailedServiceControllerConnect when this process was not started
 // by the service manager (started by hand, for example).
-ServiceResult run_service_dispatcher(const std::string& service_name, ServiceMainFunction service_main);
+ZENTARI_PLATFORM_API ServiceResult run_service_dispatcher(const std::string& service_name, ServiceMainFunction service_main);
 
 class ServiceStatusHandle {
  public:
@@ -190,10 +191,10 @@ class ServiceStatusHandle {
 
 // Registers the handler for the service of this process; an invalid handle (and nothing
 // registered) when the process runs no dispatcher.
-ServiceStatusHandle register_service_control_handler(const std::string& service_name, ServiceControlHandler handler);
+ZENTARI_PLATFORM_API ServiceStatusHandle register_service_control_handler(const std::string& service_name, ServiceControlHandler handler);
 // Reports the service's status. Refused (kInvalidParameter) for a state that is no state or an
 // invalid handle, kFailedServiceControllerConnect when the service manager is gone. Reporting
 // Stopped lets run_service_dispatcher return.
-ServiceResult set_service_status(const ServiceStatusHandle& handle, const ServiceStatus& status);
+ZENTARI_PLATFORM_API ServiceResult set_service_status(const ServiceStatusHandle& handle, const ServiceStatus& status);
 
 }  // namespace platform
