@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need, when any is missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libsqlite3-dev libssl-dev libcurl4-openssl-dev python3 python3-aiosmtpd)
+          libsqlite3-dev libssl-dev libcurl4-openssl-dev python3 python3-aiosmtpd
+          iproute2)  # iproute2: network namespaces for the agent's discovery test
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
