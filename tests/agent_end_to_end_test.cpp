@@ -3,7 +3,7 @@
 // discovery between two hosts (network namespaces joined by a virtual cable).
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include <random>
 
 #include "platform/clock.h"
 #include "platform/process.h"
@@ -68,7 +68,7 @@ TEST(AgentEndToEnd, ConsoleCollectsAndFetchesTheDataFileOfAnInstalledAgent) {
 class TwoHosts {
  public:
   TwoHosts() {
-    const std::string id = std::to_string(::getpid() % 100000);
+    const std::string id = std::to_string(std::random_device{}() % 100000);
     agent_ns_ = "ztagent" + id;
     console_ns_ = "ztconsole" + id;
     const std::string agent_if = "vza" + id, console_if = "vzc" + id;
