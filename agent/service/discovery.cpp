@@ -2,6 +2,8 @@
 #include "discovery.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -73,11 +75,15 @@ void RunDiscovery(AgentContext& context, AgentControl& control) {
   }
   if (!socket) {
     context.log.Write("Error Create Socket!!(DiscoverdAgentStart)");
+    std::fprintf(stderr, "RavlinSvc: no UDP socket for discovery; discovery is off\n");
     return;
   }
   const std::uint16_t port = DiscoveryPort(context.settings);
-  if (!socket->bind(port)) {
+  int error = 0;
+  if (!socket->bind(port, platform::net::kAnyAddressText, &error)) {
     context.log.Writef(kLogLineChars, "bind failed!!(%s:%d)", platform::net::kAnyAddressText, port);
+    std::fprintf(stderr, "RavlinSvc: the discovery port %u cannot be bound (%s); discovery is off\n", port,
+                 std::strerror(error));
     return;
   }
   std::vector<char> buffer(protocol::kDiscoveryDatagramBytes + 1);

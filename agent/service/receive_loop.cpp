@@ -2,6 +2,8 @@
 #include "receive_loop.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -55,16 +57,19 @@ int RunReceiveLoop(AgentContext& context, AgentControl& control, StatusReporter&
     socket = platform::net::UdpSocket::create(&error);
     if (!socket) {
       context.log.Write("Create Socket Failed!!");
+      std::fprintf(stderr, "RavlinSvc: no UDP socket for the command port: %s\n", std::strerror(error));
       return;
     }
     std::uint32_t port = 0;
     if (!context.settings.ReadNumber("Port Number", port)) {
       context.log.Write("RegRead Failed!!");
+      std::fprintf(stderr, "RavlinSvc: the registry value \"Port Number\" cannot be read\n");
       return;
     }
     const auto port16 = static_cast<std::uint16_t>(port & 0xFFFF);
     if (!socket->bind(port16, platform::net::kAnyAddressText, &error)) {
       context.log.Writef(kLogLineChars, "bind sock1 failed(%s:%d)", platform::net::kAnyAddressText, port16);
+      std::fprintf(stderr, "RavlinSvc: the command port %u cannot be bound: %s\n", port16, std::strerror(error));
       return;
     }
     if (!reporter.Report(AgentServiceState::Running, 0, 0)) return;
@@ -76,12 +81,14 @@ int RunReceiveLoop(AgentContext& context, AgentControl& control, StatusReporter&
       if (waited == platform::net::WaitResult::Stopped) return;
       if (waited != platform::net::WaitResult::Readable) {
         context.log.Writef(kLogLineChars, "Socket Error = %d", errno);
+        std::fprintf(stderr, "RavlinSvc: waiting on the command port failed: %s\n", std::strerror(errno));
         return;
       }
       platform::net::SocketAddress sender;
       const long got = socket->receive(buffer.data(), protocol::kCommandDatagramBytes, &sender, &error);
       if (got < 0) {
         context.log.Writef(kLogLineChars, "Socket Error = %d", error);
+        std::fprintf(stderr, "RavlinSvc: receiving on the command port failed: %s\n", std::strerror(error));
         return;
       }
       buffer[static_cast<std::size_t>(got)] = '\0';
