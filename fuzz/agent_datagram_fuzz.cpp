@@ -16,6 +16,7 @@
 #include "command_dispatcher.h"
 #include "common/mailer_ini.h"
 #include "datagram_reader.h"
+#include "fuzz_check.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/registry.h"
@@ -25,11 +26,7 @@
 
 namespace {
 
-void require(bool holds, const char* what) {
-  if (holds) return;
-  std::fprintf(stderr, "fuzz: property broken: %s\n", what);
-  std::abort();
-}
+using zentari_fuzz::require;
 
 class NoStarter : public ravlin::ProgramStarter {
  public:

@@ -93,7 +93,11 @@ TEST_F(AgentServiceTest, InstallStartsTheServiceAndRemoveStopsAndDeletesIt) {
   EXPECT_NE(removed.output.find("\nVelmora Zentari Agent stopped.\nVelmora Zentari Agent removed.\n"), std::string::npos)
       << removed.output;
   EXPECT_EQ(agent_string(installation_.machine(), "Order"), "Down");
+  // A service whose program is still ending is deleted as soon as it has gone.
   platform::ServiceManager manager(installation_.machine(), platform::system_clock());
+  for (int waited = 0; waited < 1000 && manager.open_service(kService); ++waited) {
+    platform::system_clock().sleep_ms(10 * platform::time_scale());
+  }
   EXPECT_FALSE(manager.open_service(kService));
 
   const auto again = run_captured(agent() + " -remove");
