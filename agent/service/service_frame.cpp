@@ -288,10 +288,9 @@ FrameMode ModeOf(const std::vector<std::string>& arguments) {
 }
 
 int RunRavlinSvc(const std::vector<std::string>& arguments, std::FILE* out) {
-  std::string error;
-  auto machine = platform::Machine::from_environment(&error);
+  auto machine = platform::Machine::from_environment();
   if (!machine) {
-    std::fprintf(stderr, "RavlinSvc: no machine to run on: %s\n", error.c_str());
+    std::fprintf(stderr, "RavlinSvc: no machine to run on: %s\n", machine.status().message().c_str());
     return 0;
   }
   const auto owner = std::make_shared<Frame>(std::move(*machine));
