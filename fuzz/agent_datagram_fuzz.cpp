@@ -114,7 +114,7 @@ struct Agent {
   // Replies go to a socket of our own, which is drained so it never fills.
   void Drain() {
     char buffer[4096];
-    while (sink.receive(buffer, sizeof buffer, nullptr) >= 0) {
+    while (sink.receive(buffer, sizeof buffer)) {
     }
   }
 };

@@ -114,8 +114,7 @@ void HandleAddressSet(AgentContext& context, std::string_view body, platform::ne
   const bool had_port = context.settings.ReadNumber("Port Number", previous_port);
   context.settings.WriteNumber("Port Number", LeadingDigits(port_text));
 
-  int error = 0;
-  auto fresh = platform::net::UdpSocket::create(&error);
+  auto fresh = platform::net::UdpSocket::create();
   if (!fresh) {
     context.log.Write("Restart Socket Failed!!");
     return;
@@ -126,7 +125,7 @@ void HandleAddressSet(AgentContext& context, std::string_view body, platform::ne
     return;
   }
   const auto port16 = static_cast<std::uint16_t>(port & 0xFFFF);
-  if (!fresh->bind(port16, platform::net::kAnyAddressText, &error)) {
+  if (!fresh->bind(port16)) {
     context.log.Writef(kLogLineChars, "bind sock1 failed(%s:%d)", platform::net::kAnyAddressText, port16);
     // The agent keeps listening where it did, and the stored port stays one it can bind at its
     // next start.

@@ -43,7 +43,7 @@ bool AnswerDiscoveryRequest(AgentContext& context, AgentControl& control, std::s
   if (!WaitUnlessStopped(control, DiscoveryWaitMs(context.clock.unix_now()))) return false;
 
   auto socket = platform::net::UdpSocket::create();
-  if (!socket || !socket->set_non_blocking()) return false;
+  if (!socket || !socket->set_non_blocking()) return false;  // a socket that was made is closed with it
   const auto destination = platform::net::SocketAddress::from_dotted(addresses.front(), DiscoveryPort(context.settings));
   if (!destination) return false;
 
@@ -71,7 +71,7 @@ void RunDiscovery(AgentContext& context, AgentControl& control) {
   std::optional<platform::net::UdpSocket> socket;
   for (int attempt = 0; attempt < kDiscoverySocketAttempts && !socket; ++attempt) {
     if (attempt > 0 && !WaitUnlessStopped(control, kDiscoverySocketRetryMs)) return;
-    socket = platform::net::UdpSocket::create();
+    if (auto created = platform::net::UdpSocket::create()) socket = std::move(*created);
   }
   if (!socket) {
     context.log.Write("Error Create Socket!!(DiscoverdAgentStart)");
@@ -79,11 +79,9 @@ void RunDiscovery(AgentContext& context, AgentControl& control) {
     return;
   }
   const std::uint16_t port = DiscoveryPort(context.settings);
-  int error = 0;
-  if (!socket->bind(port, platform::net::kAnyAddressText, &error)) {
+  if (const platform::Status bound = socket->bind(port); !bound) {
     context.log.Writef(kLogLineChars, "bind failed!!(%s:%d)", platform::net::kAnyAddressText, port);
-    std::fprintf(stderr, "RavlinSvc: the discovery port %u cannot be bound (%s); discovery is off\n", port,
-                 std::strerror(error));
+    std::fprintf(stderr, "RavlinSvc: discovery is off: %s\n", bound.message().c_str());
     return;
   }
   std::vector<char> buffer(protocol::kDiscoveryDatagramBytes + 1);
@@ -91,9 +89,9 @@ void RunDiscovery(AgentContext& context, AgentControl& control) {
     const auto waited = socket->wait_readable(-1, &control.stop);
     if (waited == platform::net::WaitResult::Stopped || waited == platform::net::WaitResult::Failed) break;
     if (waited != platform::net::WaitResult::Readable) continue;
-    const long got = socket->receive(buffer.data(), protocol::kDiscoveryDatagramBytes, nullptr);
-    if (got <= 0) continue;  // receive errors are ignored here
-    const std::string_view datagram(buffer.data(), static_cast<std::size_t>(got));
+    const auto got = socket->receive(buffer.data(), protocol::kDiscoveryDatagramBytes);
+    if (!got || *got == 0) continue;  // receive errors are ignored here
+    const std::string_view datagram(buffer.data(), *got);
     if (datagram.substr(0, protocol::kDiscover.size()) == protocol::kDiscover) {
       AnswerDiscoveryRequest(context, control, datagram);
     }

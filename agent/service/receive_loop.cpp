@@ -49,17 +49,19 @@ int RunReceiveLoop(AgentContext& context, AgentControl& control, StatusReporter&
   std::thread discovery([&] { DiscoveryThread(context, control, setup.machine); });
 
   std::optional<platform::net::UdpSocket> socket;
+  // The agent log names a socket failure by a number: the kind of failure.
+  auto failure_number = [](const platform::Status& status) { return static_cast<int>(status.code()); };
   auto serve = [&]() {
     if (!reporter.Report(AgentServiceState::StartPending, 0, kStartPendingWaitHintMs)) return;
     if (!control.stop.valid()) return;
     if (!reporter.Report(AgentServiceState::StartPending, 0, kStartPendingWaitHintMs)) return;
-    int error = 0;
-    socket = platform::net::UdpSocket::create(&error);
-    if (!socket) {
+    auto created = platform::net::UdpSocket::create();
+    if (!created) {
       context.log.Write("Create Socket Failed!!");
-      std::fprintf(stderr, "RavlinSvc: no UDP socket for the command port: %s\n", std::strerror(error));
+      std::fprintf(stderr, "RavlinSvc: no socket for the command port: %s\n", created.status().message().c_str());
       return;
     }
+    socket = std::move(*created);
     std::uint32_t port = 0;
     if (!context.settings.ReadNumber("Port Number", port)) {
       context.log.Write("RegRead Failed!!");
@@ -67,9 +69,9 @@ int RunReceiveLoop(AgentContext& context, AgentControl& control, StatusReporter&
       return;
     }
     const auto port16 = static_cast<std::uint16_t>(port & 0xFFFF);
-    if (!socket->bind(port16, platform::net::kAnyAddressText, &error)) {
+    if (const platform::Status bound = socket->bind(port16); !bound) {
       context.log.Writef(kLogLineChars, "bind sock1 failed(%s:%d)", platform::net::kAnyAddressText, port16);
-      std::fprintf(stderr, "RavlinSvc: the command port %u cannot be bound: %s\n", port16, std::strerror(error));
+      std::fprintf(stderr, "RavlinSvc: the command port cannot be bound: %s\n", bound.message().c_str());
       return;
     }
     if (!reporter.Report(AgentServiceState::Running, 0, 0)) return;
@@ -80,19 +82,19 @@ int RunReceiveLoop(AgentContext& context, AgentControl& control, StatusReporter&
       const auto waited = socket->wait_readable(-1, &control.stop);
       if (waited == platform::net::WaitResult::Stopped) return;
       if (waited != platform::net::WaitResult::Readable) {
-        context.log.Writef(kLogLineChars, "Socket Error = %d", errno);
-        std::fprintf(stderr, "RavlinSvc: waiting on the command port failed: %s\n", std::strerror(errno));
+        context.log.Writef(kLogLineChars, "Socket Error = %d", static_cast<int>(platform::Status::Code::IoError));
+        std::fprintf(stderr, "RavlinSvc: waiting on the command port failed\n");
         return;
       }
       platform::net::SocketAddress sender;
-      const long got = socket->receive(buffer.data(), protocol::kCommandDatagramBytes, &sender, &error);
-      if (got < 0) {
-        context.log.Writef(kLogLineChars, "Socket Error = %d", error);
-        std::fprintf(stderr, "RavlinSvc: receiving on the command port failed: %s\n", std::strerror(error));
+      const auto got = socket->receive(buffer.data(), protocol::kCommandDatagramBytes, &sender);
+      if (!got) {
+        context.log.Writef(kLogLineChars, "Socket Error = %d", failure_number(got.status()));
+        std::fprintf(stderr, "RavlinSvc: receiving on the command port failed: %s\n", got.status().message().c_str());
         return;
       }
-      buffer[static_cast<std::size_t>(got)] = '\0';
-      DispatchCommand(context, *socket, sender, std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+      buffer[*got] = '\0';
+      DispatchCommand(context, *socket, sender, std::string_view(buffer.data(), *got));
       control.command_port = socket->local_port();
     }
   };

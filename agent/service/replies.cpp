@@ -8,16 +8,17 @@ namespace ravlin {
 
 bool SendReply(AgentContext& context, const platform::net::UdpSocket& socket, const platform::net::SocketAddress& to,
                std::string_view bytes) {
-  int error = 0;
   // A datagram goes whole or not at all; a short count would be sent again from where it ended.
   while (true) {
-    const long sent = socket.send_to(bytes.data(), bytes.size(), to, &error);
-    if (sent < 0) {
-      context.log.Writef(kLogLineChars, "Socket Error = %d", error);
+    const auto sent = socket.send_to(bytes.data(), bytes.size(), to);
+    if (!sent) {
+      // The log names the failure by its kind; stderr says what it was.
+      context.log.Writef(kLogLineChars, "Socket Error = %d", static_cast<int>(sent.status().code()));
+      std::fprintf(stderr, "RavlinSvc: %s\n", sent.status().message().c_str());
       return false;
     }
-    if (static_cast<std::size_t>(sent) >= bytes.size()) return true;
-    bytes.remove_prefix(static_cast<std::size_t>(sent));
+    if (*sent >= bytes.size()) return true;
+    bytes.remove_prefix(*sent);
   }
 }
 

@@ -61,11 +61,9 @@ struct Frame {
     last_error = error_code;
     char first[128];
     std::snprintf(first, sizeof first, "%s error: %u", kServiceName, error_code);
-    std::string error;
-    if (!platform::report_event(machine, platform::system_clock(), kEventSource, platform::EventType::Error, 0, 0,
-                                {first, message}, &error)) {
-      std::fprintf(stderr, "RavlinSvc: %s\n", error.c_str());
-    }
+    const platform::Status reported = platform::report_event(machine, platform::system_clock(), kEventSource,
+                                                             platform::EventType::Error, 0, 0, {first, message});
+    if (!reported) std::fprintf(stderr, "RavlinSvc: %s\n", reported.message().c_str());
   }
 
   // The stop request from the control handler or the console handler, with a registry

@@ -49,13 +49,11 @@ std::string event_log_path(const Machine& machine) {
   return fs::join(fs::join(machine.directory(), kEventLogFolder), kApplicationEventLog);
 }
 
-bool report_event(const Machine& machine, Clock& clock, const std::string& source, EventType type,
-                  std::uint16_t category, std::uint32_t event_id, const std::vector<std::string>& strings,
-                  std::string* error) {
+Status report_event(const Machine& machine, Clock& clock, const std::string& source, EventType type,
+                    std::uint16_t category, std::uint32_t event_id, const std::vector<std::string>& strings) {
   const std::string folder = fs::join(machine.directory(), kEventLogFolder);
   if (!fs::make_directories(folder)) {
-    if (error) *error = "cannot create the event log folder " + folder;
-    return false;
+    return Status::error(Status::Code::IoError, "cannot create the event log folder " + folder);
   }
   const LocalTime now = clock.local_now();
   char stamp[32];
@@ -66,10 +64,9 @@ bool report_event(const Machine& machine, Clock& clock, const std::string& sourc
   for (std::size_t i = 0; i < strings.size(); ++i) line += (i == 0 ? " " : " | ") + one_line(strings[i]);
   line += "\n";
   if (!fs::append_file(event_log_path(machine), line)) {
-    if (error) *error = "cannot append to the event log " + event_log_path(machine);
-    return false;
+    return Status::error(Status::Code::IoError, "cannot append to the event log " + event_log_path(machine));
   }
-  return true;
+  return {};
 }
 
 std::vector<std::string> read_events(const Machine& machine) {

@@ -78,16 +78,17 @@ class UdpPeer {
   }
   std::uint16_t port() const { return socket_.local_port(); }
   void Send(std::string_view bytes, std::uint16_t to_port) {
-    ASSERT_EQ(socket_.send_to(bytes.data(), bytes.size(), {0x7F000001u, to_port}),
-              static_cast<long>(bytes.size()));
+    const auto sent = socket_.send_to(bytes.data(), bytes.size(), {0x7F000001u, to_port});
+    ASSERT_TRUE(sent) << sent.status().message();
+    ASSERT_EQ(*sent, bytes.size());
   }
   // One datagram, or nullopt when none comes within `wait_ms`.
   std::optional<std::string> Receive(int wait_ms = 5000, platform::net::SocketAddress* from = nullptr) {
     if (socket_.wait_readable(wait_ms, nullptr) != platform::net::WaitResult::Readable) return std::nullopt;
     std::string buffer(65536, '\0');
-    const long got = socket_.receive(buffer.data(), buffer.size(), from);
-    if (got < 0) return std::nullopt;
-    buffer.resize(static_cast<std::size_t>(got));
+    const auto got = socket_.receive(buffer.data(), buffer.size(), from);
+    if (!got) return std::nullopt;
+    buffer.resize(*got);
     return buffer;
   }
 

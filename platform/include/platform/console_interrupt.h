@@ -6,9 +6,11 @@
 #include <functional>
 #include <memory>
 
+#include "platform/export.h"
+
 namespace platform {
 
-class ConsoleInterruptHandler {
+class ZENTARI_PLATFORM_API ConsoleInterruptHandler {
  public:
   explicit ConsoleInterruptHandler(std::function<void()> on_interrupt);
   // Stops listening and restores the default handling.

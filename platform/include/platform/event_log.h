@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/export.h"
+#include "platform/status.h"
+
 namespace platform {
 
 class Clock;
@@ -21,12 +24,12 @@ inline constexpr const char* kEventLogFolder = "eventlog";
 inline constexpr const char* kApplicationEventLog = "Application.log";
 
 // The file that holds the machine's application events.
-std::string event_log_path(const Machine& machine);
-// Appends one event. False (with *error) when the log cannot be written.
-bool report_event(const Machine& machine, Clock& clock, const std::string& source, EventType type,
-                  std::uint16_t category, std::uint32_t event_id, const std::vector<std::string>& strings,
-                  std::string* error = nullptr);
+ZENTARI_PLATFORM_API std::string event_log_path(const Machine& machine);
+// Appends one event; the failure says which file could not be written.
+ZENTARI_PLATFORM_API Status report_event(const Machine& machine, Clock& clock, const std::string& source,
+                                         EventType type, std::uint16_t category, std::uint32_t event_id,
+                                         const std::vector<std::string>& strings);
 // The event lines of the machine, oldest first.
-std::vector<std::string> read_events(const Machine& machine);
+ZENTARI_PLATFORM_API std::vector<std::string> read_events(const Machine& machine);
 
 }  // namespace platform

@@ -4,13 +4,17 @@
 // while neither happens.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "platform/export.h"
+#include "platform/status.h"
 
 namespace platform::net {
 
 // An IPv4 address (host byte order) and a port.
-struct SocketAddress {
+struct ZENTARI_PLATFORM_API SocketAddress {
   std::uint32_t address = 0;
   std::uint16_t port = 0;
 
@@ -23,67 +27,67 @@ struct SocketAddress {
 // The unspecified address in dotted form, as failures name it.
 inline constexpr const char* kAnyAddressText = "0.0.0.0";
 
-class StopEvent {
+class ZENTARI_PLATFORM_API StopEvent {
  public:
   StopEvent();
   ~StopEvent();
   StopEvent(const StopEvent&) = delete;
   StopEvent& operator=(const StopEvent&) = delete;
 
-  bool valid() const { return fd_ >= 0; }
-  // Set stays set until reset (manual reset). Safe from any thread and from signal handlers.
+  bool valid() const;
+  // Set stays set until reset (manual reset). Safe from any thread.
   void set();
   void reset();
   bool is_set() const;
   // Waits at most wait_ms (negative: without limit) for the event; true when it is set.
   bool wait(std::int64_t wait_ms) const;
-  int native_handle() const { return fd_; }
+
+  struct Handle;  // the system's event object
 
  private:
-  int fd_ = -1;
+  friend class UdpSocket;
+  std::unique_ptr<Handle> handle_;
 };
 
 enum class WaitResult { Readable, Stopped, TimedOut, Failed };
 
-class UdpSocket {
+class ZENTARI_PLATFORM_API UdpSocket {
  public:
-  UdpSocket() = default;
+  UdpSocket();
   UdpSocket(UdpSocket&& other) noexcept;
   UdpSocket& operator=(UdpSocket&& other) noexcept;
   ~UdpSocket();
 
-  // A new unbound socket; nullopt (and *error_code = errno) when none can be made.
-  static std::optional<UdpSocket> create(int* error_code = nullptr);
+  // A new unbound socket.
+  static Result<UdpSocket> create();
 
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const;
   // Binds to `address` (dotted; kAnyAddressText for every local address) at `port` (0: the system
-  // picks). False with *error_code on failure.
-  bool bind(std::uint16_t port, const std::string& address = kAnyAddressText, int* error_code = nullptr);
+  // picks).
+  Status bind(std::uint16_t port, const std::string& address = kAnyAddressText);
   // The bound port (0 when unbound).
   std::uint16_t local_port() const;
-  bool set_non_blocking();
+  Status set_non_blocking();
   // Asks for a receive queue of `bytes`; what the system grants may be less.
   void set_receive_buffer(int bytes);
   // Lets datagrams go to broadcast addresses.
-  bool enable_broadcast();
+  Status enable_broadcast();
 
   // Waits at most wait_ms (negative: without limit) until a datagram is there or `stop` (may be
   // null) is set. A set stop wins over a waiting datagram.
   WaitResult wait_readable(std::int64_t wait_ms, const StopEvent* stop) const;
-  // Receives one datagram into buffer (a longer datagram is cut to `size` bytes). Returns the
-  // byte count, or -1 with *error_code; with no datagram waiting on a non-blocking socket the
-  // error is EAGAIN / EWOULDBLOCK.
-  long receive(char* buffer, std::size_t size, SocketAddress* from, int* error_code = nullptr) const;
-  // Sends one datagram; the byte count sent or -1 with *error_code.
-  long send_to(const char* data, std::size_t size, const SocketAddress& to, int* error_code = nullptr) const;
+  // Receives one datagram into buffer (a longer datagram is cut to `size` bytes) and its sender.
+  // On a non-blocking socket with nothing waiting the failure is Status::Code::Busy.
+  Result<std::size_t> receive(char* buffer, std::size_t size, SocketAddress* from = nullptr) const;
+  // Sends one datagram; the byte count sent.
+  Result<std::size_t> send_to(const char* data, std::size_t size, const SocketAddress& to) const;
   void close();
 
- private:
-  explicit UdpSocket(int fd) : fd_(fd) {}
-  int fd_ = -1;
-};
+  struct Handle;  // the system's socket
 
-// True when error_code means "nothing there yet" on a non-blocking socket.
-bool would_block(int error_code);
+ private:
+  explicit UdpSocket(std::unique_ptr<Handle> handle);
+  std::unique_ptr<Handle> handle_;
+};
 
 }  // namespace platform::net

@@ -27,22 +27,24 @@ AgentClient::AgentClient(const std::string& host, std::uint16_t port, std::int64
     return;
   }
   agent_ = *agent;
-  int code = 0;
-  socket_ = platform::net::UdpSocket::create(&code);
-  if (!socket_ || !socket_->bind(0, platform::net::kAnyAddressText, &code)) {
-    error_ = std::string("cannot open a UDP socket: ") + std::strerror(code);
-    socket_.reset();
+  auto created = platform::net::UdpSocket::create();
+  if (!created) {
+    error_ = "cannot open a UDP socket: " + created.status().message();
     return;
   }
+  if (const platform::Status bound = created->bind(0); !bound) {
+    error_ = "cannot open a UDP socket: " + bound.message();
+    return;
+  }
+  socket_ = std::move(*created);
   // Room for a whole upload burst: the agent sends without pacing.
   socket_->set_receive_buffer(8 << 20);
 }
 
 bool AgentClient::Send(const std::string& request) {
   if (!socket_) return false;
-  int code = 0;
-  if (socket_->send_to(request.data(), request.size(), agent_, &code) < 0) {
-    error_ = std::string("cannot send: ") + std::strerror(code);
+  if (const auto sent = socket_->send_to(request.data(), request.size(), agent_); !sent) {
+    error_ = "cannot send: " + sent.status().message();
     return false;
   }
   return true;
@@ -56,11 +58,11 @@ std::optional<std::string> AgentClient::Receive(std::int64_t wait_ms, platform::
     const std::int64_t left = deadline - Now();
     if (left < 0 || socket_->wait_readable(left, nullptr) != platform::net::WaitResult::Readable) return std::nullopt;
     platform::net::SocketAddress sender;
-    const long got = socket_->receive(buffer.data(), buffer.size(), &sender);
-    if (got < 0) return std::nullopt;
+    const auto got = socket_->receive(buffer.data(), buffer.size(), &sender);
+    if (!got) return std::nullopt;
     if (sender.address != agent_.address) continue;  // not from the agent: not a reply
     if (from) *from = sender;
-    buffer.resize(static_cast<std::size_t>(got));
+    buffer.resize(*got);
     return buffer;
   }
 }
@@ -87,11 +89,13 @@ std::optional<std::vector<DiscoveredAgent>> Discover(const DiscoveryOptions& opt
     *error = request.error;
     return std::nullopt;
   }
-  int code = 0;
-  auto socket = platform::net::UdpSocket::create(&code);
-  if (!socket || !socket->bind(options.discovery_port, options.listen_address, &code)) {
-    *error = "cannot listen on " + options.listen_address + ":" + std::to_string(options.discovery_port) + ": " +
-             std::strerror(code);
+  auto socket = platform::net::UdpSocket::create();
+  if (!socket) {
+    *error = "cannot open a UDP socket: " + socket.status().message();
+    return std::nullopt;
+  }
+  if (const platform::Status bound = socket->bind(options.discovery_port, options.listen_address); !bound) {
+    *error = "cannot listen for answers: " + bound.message();
     return std::nullopt;
   }
   socket->enable_broadcast();
@@ -101,8 +105,8 @@ std::optional<std::vector<DiscoveredAgent>> Discover(const DiscoveryOptions& opt
       *error = "cannot resolve \"" + target + "\"";
       return std::nullopt;
     }
-    if (socket->send_to(request.bytes.data(), request.bytes.size(), *to, &code) < 0) {
-      *error = "cannot send to " + target + ": " + std::strerror(code);
+    if (const auto sent = socket->send_to(request.bytes.data(), request.bytes.size(), *to); !sent) {
+      *error = "cannot send: " + sent.status().message();
       return std::nullopt;
     }
   }
@@ -113,10 +117,10 @@ std::optional<std::vector<DiscoveredAgent>> Discover(const DiscoveryOptions& opt
     const std::int64_t left = deadline - Now();
     if (left < 0 || socket->wait_readable(left, nullptr) != platform::net::WaitResult::Readable) break;
     platform::net::SocketAddress from;
-    const long got = socket->receive(buffer.data(), buffer.size(), &from);
-    if (got <= 0) continue;
+    const auto got = socket->receive(buffer.data(), buffer.size(), &from);
+    if (!got || *got == 0) continue;
     // Our own request comes back when a target is this host; only identity replies count.
-    if (auto identity = ParseIdentityReply(std::string_view(buffer.data(), static_cast<std::size_t>(got)), "ZAGENTDISCOVER:")) {
+    if (auto identity = ParseIdentityReply(std::string_view(buffer.data(), *got), "ZAGENTDISCOVER:")) {
       agents.push_back({from, *identity});
     }
   }
