@@ -8,6 +8,7 @@
 
 #include "common/mailer_ini.h"
 #include "platform/fs.h"
+#include "platform/ini.h"
 #include "protocol.h"
 #include "rules_rewrite.h"
 
@@ -83,17 +84,26 @@ void RunScheduleSet(AgentContext& context, DatagramReader& list) {
   }
 
   const std::string rules_path = context.File(protocol::kRulesFileName);
-  const auto old_bytes = platform::fs::read_file(rules_path);
-  if (!old_bytes) return;  // no rules file: nothing changes and the scheduler is not told
-  const std::string new_text = RewriteRulesText(platform::fs::text_from_disk(*old_bytes), patterns);
-  // The new file is complete in the temporary file before it replaces the rules file, so a
-  // reader never sees half of it.
-  const std::string temp_path = context.File(protocol::kRulesTempFileName);
-  if (!platform::fs::write_file_atomic(temp_path, platform::fs::text_to_disk(new_text))) return;
-  if (!platform::fs::rename_file(temp_path, rules_path)) {
-    platform::fs::remove_file(temp_path);
-    return;
-  }
+  bool rewritten = false;
+  // The rewrite runs under the lock every writer of the folder's INI files takes (the settings
+  // program edits the same file through it); the document the transaction reads is not used,
+  // because the rules file is rewritten line by line, and is never written back by it.
+  platform::ini::transact(rules_path, [&](platform::ini::Document&) {
+    const auto old_bytes = platform::fs::read_file(rules_path);
+    if (!old_bytes) return false;  // no rules file: nothing changes and the scheduler is not told
+    const std::string new_text = RewriteRulesText(platform::fs::text_from_disk(*old_bytes), patterns);
+    // The new file is complete in the temporary file before it replaces the rules file, so a
+    // reader never sees half of it.
+    const std::string temp_path = context.File(protocol::kRulesTempFileName);
+    if (!platform::fs::write_file_atomic(temp_path, platform::fs::text_to_disk(new_text))) return false;
+    if (!platform::fs::rename_file(temp_path, rules_path)) {
+      platform::fs::remove_file(temp_path);
+      return false;
+    }
+    rewritten = true;
+    return false;
+  });
+  if (!rewritten) return;
   context.starter.Start(protocol::kSchedulerReloadCommandLine);
 }
 
