@@ -12,10 +12,10 @@ command -v "$compiler" >/dev/null || { echo "windows check: $compiler is not ins
 sources=(platform/src/*.cpp common/src/*.cpp agent/shared/*.cpp components/portlib/*.cpp
          monitor/src/*.cpp monitor/main.cpp tools/pjlsim/src/*.cpp tools/pjlsim/main.cpp tools/zmachine/*.cpp
          launcher/src/*.cpp launcher/main.cpp scheduler/src/*.cpp scheduler/kalvi_main.cpp scheduler/sundrel_main.cpp
-         settings/src/*.cpp)
+         agent/service/*.cpp tools/zentari-console/src/*.cpp tools/zentari-console/main.cpp settings/src/*.cpp)
 includes=(platform/include platform/src common/include agent/include components/portlib/include
           components/crypto/include monitor/src tools/pjlsim/src tools/zmachine launcher/src scheduler/src
-          settings/src components/smtp/include)
+          agent/service tools/zentari-console/src settings/src components/smtp/include)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

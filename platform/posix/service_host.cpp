@@ -54,6 +54,9 @@ constexpr std::int64_t kTreeGraceMs = 2000;
 constexpr std::int64_t kLeastGraceMs = 200;
 // The descriptor number the program finds its channel on.
 constexpr int kChannelDescriptor = 3;
+// How often an idle host looks whether its machine still exists (real time). A machine whose
+// directory was removed (a test's or a demo's throw-away machine) takes its services with it.
+constexpr int kMachineCheckIntervalMs = 1000;
 constexpr int kFirstPrivateDescriptor = 10;
 
 int sigchld_pipe[2] = {-1, -1};
@@ -161,6 +164,7 @@ class Host {
     write_record();
     loop();
     end_process_tree();
+    if (!fs::is_directory(machine_.directory())) return 0;  // the machine is gone with its records
     finish();
     return 0;
   }
@@ -283,8 +287,10 @@ class Host {
       if (controller_) deadline = control_deadline_;
       if (exit_deadline_ >= 0 && (deadline < 0 || exit_deadline_ < deadline)) deadline = exit_deadline_;
       if (deadline >= 0) timeout = static_cast<int>(std::max<std::int64_t>(0, deadline - now_ms()));
+      if (timeout < 0 || timeout > kMachineCheckIntervalMs) timeout = kMachineCheckIntervalMs;
       int rc = ::poll(fds.data(), fds.size(), timeout);
       if (rc < 0 && errno != EINTR) break;
+      if (!fs::is_directory(machine_.directory())) break;  // nothing left to report to: end it all
       if (fds[0].revents != 0) on_child_ended();
       if (!program_running_) break;
       if (fds[1].revents != 0) on_channel();

@@ -228,6 +228,16 @@ TEST_F(ServicesTest, StoppingEndsEveryProcessTheServiceLeftBehind) {
   EXPECT_FALSE(process_alive(orphan));
 }
 
+TEST_F(ServicesTest, AMachineThatIsRemovedTakesItsRunningServicesWithIt) {
+  ASSERT_TRUE(create("Svc", "orphan"));
+  ASSERT_TRUE(manager_.start_service("Svc"));
+  const int program = running("Svc").process_id;
+  ASSERT_TRUE(process_alive(program));
+  ASSERT_TRUE(platform::fs::remove_tree(machine_.directory()));
+  for (int i = 0; i < 1000 && process_alive(program); ++i) ::usleep(10000);
+  EXPECT_FALSE(process_alive(program));
+}
+
 TEST_F(ServicesTest, AProgramThatReportsStoppedButStaysIsEnded) {
   ASSERT_TRUE(create("Svc", "stubborn"));
   ASSERT_TRUE(manager_.start_service("Svc"));
