@@ -10,8 +10,8 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 
-#include "common/ini_files.h"
 #include "platform/ini.h"
 #include "platform/text.h"
 
@@ -141,12 +141,17 @@ int CScheduleIni::Load() {
 }
 
 void CScheduleIni::Save(const std::vector<ScheduleEntry>& edited) const {
-  const zentari::CIniFiles ini(path_);
-  ini.DeleteSection(kRulesSection);
-  for (const ScheduleEntry& entry : entries_) {
-    if (!entry.is_editable_report()) ini.Write(kRulesSection, entry.stored_key, entry.stored_value);
-  }
-  for (const ScheduleEntry& entry : edited) ini.Write(kRulesSection, rule_key(entry), rule_value(entry));
+  // One read-modify-write under the lock of the folder's INI writers: the scheduler and the agent
+  // see the old section or the new one, never a section half written, and a crash loses no rule.
+  const platform::Status saved = platform::ini::transact(path_, [&](platform::ini::Document& document) {
+    document.erase_section(kRulesSection);
+    for (const ScheduleEntry& entry : entries_) {
+      if (!entry.is_editable_report()) document.set(kRulesSection, entry.stored_key, entry.stored_value);
+    }
+    for (const ScheduleEntry& entry : edited) document.set(kRulesSection, rule_key(entry), rule_value(entry));
+    return true;
+  });
+  if (!saved.ok()) std::fprintf(stderr, "zencfg: the schedule was not saved: %s\n", saved.message().c_str());
 }
 
 }  // namespace zencfg
