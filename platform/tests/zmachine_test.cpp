@@ -86,6 +86,13 @@ TEST_F(ZmachineTest, UsageErrorsExitWithTwoAndOneLine) {
       {"reg", "set", "HKLM", "Software", "Name", "binary", "abc"},
       {"reg", "set", "HKLM", "Software", "Name", "qword", "1"},
       {"init", "extra"},
+      {"service"},
+      {"service", "create", "Svc"},
+      {"service", "create", "Svc", "--binpath", "x", "--start", "sometimes"},
+      {"service", "stop"},
+      {"service", "control", "Svc", "code"},
+      {"service", "frobnicate", "Svc"},
+      {"boot", "now"},
   };
   for (const std::vector<std::string>& args : cases) {
     ProgramRun run = zmachine(args);
@@ -100,7 +107,8 @@ TEST_F(ZmachineTest, UsageErrorsExitWithTwoAndOneLine) {
 
 TEST_F(ZmachineTest, HelpDescribesEachCommandWithoutTouchingTheMachine) {
   for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{"--help"}, {"init", "--help"}, {"reg", "--help"}}) {
+       std::vector<std::vector<std::string>>{
+           {"--help"}, {"init", "--help"}, {"reg", "--help"}, {"service", "--help"}, {"boot", "--help"}}) {
     ProgramRun run = zmachine(args);
     EXPECT_EQ(run.exit_code, 0) << args.front();
     EXPECT_THAT(run.out, HasSubstr("usage: zmachine"));
@@ -125,6 +133,34 @@ TEST_F(ZmachineTest, MachineThatCannotBePreparedExitsWithThreeAndTheReason) {
   ProgramRun damaged = zmachine({"reg", "query", "HKLM", "Software"});
   EXPECT_EQ(damaged.exit_code, 3);
   EXPECT_THAT(damaged.err, HasSubstr("corrupt or not a database"));
+}
+
+TEST_F(ZmachineTest, ServicesAreCreatedBootedControlledAndDeleted) {
+  const std::string record = scratch_.folder() + "/record.txt";
+  const std::string program = "\"" + machine_test::helper_path("test_service") + "\" normal \"" + record + "\"";
+  ASSERT_EQ(zmachine({"service", "create", "Svc", "--binpath", program, "--start", "auto"}).exit_code, 0);
+  ProgramRun boot = zmachine({"boot"});
+  EXPECT_EQ(boot.exit_code, 0) << boot.err;
+  EXPECT_EQ(boot.out, "Svc: started\n");
+  EXPECT_THAT(zmachine({"service", "query"}).out, HasSubstr("Svc: RUNNING pid "));
+  EXPECT_THAT(zmachine({"service", "pause", "svc"}).out, HasSubstr("svc: PAUSED"));
+  EXPECT_THAT(zmachine({"service", "continue", "svc"}).out, HasSubstr("svc: RUNNING"));
+  EXPECT_EQ(zmachine({"service", "control", "Svc", "130"}).exit_code, 0);
+
+  ProgramRun refused = zmachine({"service", "control", "Svc", "7"});
+  EXPECT_EQ(refused.exit_code, 4);
+  EXPECT_THAT(refused.err, HasSubstr("(error 87)"));
+  EXPECT_TRUE(one_line(refused.err));
+  EXPECT_EQ(zmachine({"service", "start", "Svc"}).exit_code, 4);
+
+  ProgramRun stop = zmachine({"service", "stop", "Svc"});
+  EXPECT_EQ(stop.exit_code, 0) << stop.err;
+  EXPECT_EQ(stop.out, "Svc: STOPPED\n");
+  EXPECT_EQ(platform::fs::read_file(record).value_or(""), "main Svc\ncontrol 2\ncontrol 3\ncontrol 130\ncontrol 1\ndispatcher 0\n");
+  EXPECT_EQ(zmachine({"service", "delete", "Svc"}).exit_code, 0);
+  ProgramRun gone = zmachine({"service", "query", "Svc"});
+  EXPECT_EQ(gone.exit_code, 1);
+  EXPECT_THAT(gone.err, HasSubstr("(error 1060)"));
 }
 
 }  // namespace

@@ -1,0 +1,8 @@
+#pragma once
+// The entry of the machine's service host program (zsvchost), which the service manager starts
+// for each service it starts. Only that program calls it.
+namespace platform {
+
+int service_host_main(int argc, char** argv);
+
+}  // namespace platform
