@@ -97,3 +97,8 @@ inline constexpr const char* kFirewallMailerName = "Zentari Mailer";
 inline constexpr int kFirewallScope = 7;
 
 }  // namespace install
+
+namespace install {
+// Where the service manager keeps each service's configuration.
+inline constexpr const char* kServicesKey = "SYSTEM\\CurrentControlSet\\Services";
+}  // namespace install
