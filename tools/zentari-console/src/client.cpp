@@ -1,0 +1,126 @@
+// The console's sockets.
+#include "client.h"
+
+#include <cstring>
+
+#include "platform/clock.h"
+#include "platform/host_network.h"
+
+namespace console {
+namespace {
+
+std::int64_t Now() { return platform::system_clock().monotonic_ms(); }
+
+std::optional<platform::net::SocketAddress> Resolve(const std::string& host, std::uint16_t port) {
+  if (auto dotted = platform::net::SocketAddress::from_dotted(host, port)) return dotted;
+  const auto addresses = platform::net::resolve_ipv4(host);
+  if (addresses.empty()) return std::nullopt;
+  return platform::net::SocketAddress::from_dotted(addresses.front(), port);
+}
+
+}  // namespace
+
+AgentClient::AgentClient(const std::string& host, std::uint16_t port, std::int64_t timeout_ms) : timeout_ms_(timeout_ms) {
+  const auto agent = Resolve(host, port);
+  if (!agent) {
+    error_ = "cannot resolve \"" + host + "\"";
+    return;
+  }
+  agent_ = *agent;
+  int code = 0;
+  socket_ = platform::net::UdpSocket::create(&code);
+  if (!socket_ || !socket_->bind(0, platform::net::kAnyAddressText, &code)) {
+    error_ = std::string("cannot open a UDP socket: ") + std::strerror(code);
+    socket_.reset();
+    return;
+  }
+  // Room for a whole upload burst: the agent sends without pacing.
+  socket_->set_receive_buffer(8 << 20);
+}
+
+bool AgentClient::Send(const std::string& request) {
+  if (!socket_) return false;
+  int code = 0;
+  if (socket_->send_to(request.data(), request.size(), agent_, &code) < 0) {
+    error_ = std::string("cannot send: ") + std::strerror(code);
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::string> AgentClient::Receive(std::int64_t wait_ms, platform::net::SocketAddress* from) {
+  if (!socket_) return std::nullopt;
+  const std::int64_t deadline = Now() + wait_ms;
+  std::string buffer(65536, '\0');
+  for (;;) {
+    const std::int64_t left = deadline - Now();
+    if (left < 0 || socket_->wait_readable(left, nullptr) != platform::net::WaitResult::Readable) return std::nullopt;
+    platform::net::SocketAddress sender;
+    const long got = socket_->receive(buffer.data(), buffer.size(), &sender);
+    if (got < 0) return std::nullopt;
+    if (sender.address != agent_.address) continue;  // not from the agent: not a reply
+    if (from) *from = sender;
+    buffer.resize(static_cast<std::size_t>(got));
+    return buffer;
+  }
+}
+
+std::optional<std::string> AgentClient::Exchange(const std::string& request, platform::net::SocketAddress* from) {
+  if (!Send(request)) return std::nullopt;
+  return Receive(timeout_ms_, from);
+}
+
+UploadAssembler AgentClient::Fetch(std::int64_t quiet_ms) {
+  UploadAssembler upload;
+  auto first = Exchange("ZAGENTGET:");
+  if (!first) return upload;
+  if (!upload.Add(*first)) return upload;
+  while (auto next = Receive(quiet_ms)) {
+    if (!upload.Add(*next)) break;
+  }
+  return upload;
+}
+
+std::optional<std::vector<DiscoveredAgent>> Discover(const DiscoveryOptions& options, std::string* error) {
+  const Request request = DiscoverRequest(options.server_name);
+  if (!request.ok()) {
+    *error = request.error;
+    return std::nullopt;
+  }
+  int code = 0;
+  auto socket = platform::net::UdpSocket::create(&code);
+  if (!socket || !socket->bind(options.discovery_port, options.listen_address, &code)) {
+    *error = "cannot listen on " + options.listen_address + ":" + std::to_string(options.discovery_port) + ": " +
+             std::strerror(code);
+    return std::nullopt;
+  }
+  socket->enable_broadcast();
+  for (const std::string& target : options.targets) {
+    const auto to = Resolve(target, options.discovery_port);
+    if (!to) {
+      *error = "cannot resolve \"" + target + "\"";
+      return std::nullopt;
+    }
+    if (socket->send_to(request.bytes.data(), request.bytes.size(), *to, &code) < 0) {
+      *error = "cannot send to " + target + ": " + std::strerror(code);
+      return std::nullopt;
+    }
+  }
+  std::vector<DiscoveredAgent> agents;
+  const std::int64_t deadline = Now() + options.wait_ms;
+  std::string buffer(2048, '\0');
+  while (agents.size() < options.max_replies) {
+    const std::int64_t left = deadline - Now();
+    if (left < 0 || socket->wait_readable(left, nullptr) != platform::net::WaitResult::Readable) break;
+    platform::net::SocketAddress from;
+    const long got = socket->receive(buffer.data(), buffer.size(), &from);
+    if (got <= 0) continue;
+    // Our own request comes back when a target is this host; only identity replies count.
+    if (auto identity = ParseIdentityReply(std::string_view(buffer.data(), static_cast<std::size_t>(got)), "ZAGENTDISCOVER:")) {
+      agents.push_back({from, *identity});
+    }
+  }
+  return agents;
+}
+
+}  // namespace console
