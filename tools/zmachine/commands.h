@@ -20,3 +20,4 @@ int run_registry_command(const platform::Machine& machine, const std::vector<std
 int run_spool_command(const platform::Machine& machine, const std::vector<std::string>& args);
 int run_service_command(const platform::Machine& machine, const std::vector<std::string>& args);
 int run_boot_command(const platform::Machine& machine, const std::vector<std::string>& args);
+int run_logon_command(const platform::Machine& machine, const std::vector<std::string>& args);
