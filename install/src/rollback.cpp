@@ -27,6 +27,9 @@ void roll_back(InstallerContext& context, const ExtendSettings& extend, Rollback
                                    std::string(kSchedulerKey)}) {
       context.registry.delete_key(platform::RootKey::LocalMachine, key);
     }
+    // The control-panel entry would name a settings program that is about to go.
+    context.registry.delete_key(platform::RootKey::LocalMachine, control_panel_namespace_key());
+    context.registry.delete_key(platform::RootKey::ClassesRoot, control_panel_class_key());
   }
   platform::fs::remove_file(folders.system + kControlPanelApplet);
   if (!delete_tree(folders.install, TreeMode::Everything)) {
