@@ -15,7 +15,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -49,6 +51,8 @@ namespace err = service_error;
 constexpr std::int64_t kExitGraceMs = 5000;
 // Processes left behind get this long between the request to end and the forced end.
 constexpr std::int64_t kTreeGraceMs = 2000;
+// However fast the machine's clock runs, a program gets at least this much real time for either.
+constexpr std::int64_t kLeastGraceMs = 200;
 // The descriptor number the program finds its channel on.
 constexpr int kChannelDescriptor = 3;
 constexpr int kFirstPrivateDescriptor = 10;
@@ -63,9 +67,13 @@ void on_sigchld(int) {
   errno = saved;
 }
 
-std::int64_t now_ms() { return system_clock().monotonic_ms(); }
-// Program time as real time for poll().
-std::int64_t real_ms(std::int64_t program_ms) { return program_ms / time_scale(); }
+// Real time: the host bounds how long programs take, which no clock rate shortens.
+std::int64_t now_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+// A grace time of the programs' time as real time, never below kLeastGraceMs.
+std::int64_t grace_ms(std::int64_t program_ms) { return std::max(kLeastGraceMs, program_ms / time_scale()); }
 
 // All processes below this one, read from /proc.
 std::vector<pid_t> descendants() {
@@ -113,7 +121,7 @@ void end_process_tree() {
   std::vector<pid_t> pids = descendants();
   if (pids.empty()) return;
   for (pid_t pid : pids) ::kill(pid, SIGTERM);
-  const std::int64_t deadline = now_ms() + real_ms(kTreeGraceMs);
+  const std::int64_t deadline = now_ms() + grace_ms(kTreeGraceMs);
   while (now_ms() < deadline) {
     reap_all();
     if (descendants().empty()) return;
@@ -329,7 +337,7 @@ class Host {
         record_.status.current_state = static_cast<std::uint32_t>(ServiceState::StopPending);
         record_.status.controls_accepted = 0;
         local_socket::send(channel_, "Q");
-        if (exit_deadline_ < 0) exit_deadline_ = now_ms() + real_ms(kExitGraceMs);
+        if (exit_deadline_ < 0) exit_deadline_ = now_ms() + grace_ms(kExitGraceMs);
       }
       write_record();
     } else if (*message == "D") {
@@ -359,7 +367,7 @@ class Host {
       return;
     }
     controller_ = std::move(request);
-    control_deadline_ = now_ms() + real_ms(kServiceRequestTimeoutMs);
+    control_deadline_ = now_ms() + kServiceRequestTimeoutMs;
   }
 
   void answer_controller(std::uint32_t code) {

@@ -1,6 +1,8 @@
 // The controller side of the service manager: configuration in the registry, starts through the
 // machine's service host, controls over the service's endpoint, status from the host's record.
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/endpoint.h"
@@ -25,11 +27,18 @@ bool valid_name(const std::string& name) {
   return !name.empty() && name.size() <= kMaxServiceNameChars && name.find_first_of("/\\") == std::string::npos;
 }
 
-// Program-time milliseconds as real milliseconds for waits that do not go through a Clock.
-std::int64_t real_ms(std::int64_t program_ms) {
-  std::int64_t ms = program_ms / time_scale();
-  return ms < 1 ? 1 : ms;
-}
+// The service manager's waits bound how long a service takes to answer: real time, whatever the
+// machine clock's rate.
+class RealDeadline {
+ public:
+  explicit RealDeadline(std::int64_t ms) : end_(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)) {}
+  bool passed() const { return std::chrono::steady_clock::now() >= end_; }
+
+ private:
+  std::chrono::steady_clock::time_point end_;
+};
+
+void pause_between_polls() { std::this_thread::sleep_for(std::chrono::milliseconds(kStatusPollMs)); }
 
 std::optional<StatusRecord> read_record(const Machine& machine, const std::string& name) {
   std::optional<std::string> text = fs::read_file(status_path(machine, name));
@@ -147,13 +156,12 @@ ServiceResult ServiceManager::start_service(const std::string& name, const std::
   if (registry.get_value(kRoot, service_key(name), kDeleteFlagValue)) return failure(err::kServiceMarkedForDelete, name);
   if (config.start_type == ServiceStartType::Disabled) return failure(err::kServiceDisabled, name);
   // A host that has recorded the stop is only ending; give it the time to go.
-  const std::int64_t waited_from = clock_.monotonic_ms();
+  const RealDeadline ending_bound(kServiceRequestTimeoutMs);
   while (host_running(machine_, name)) {
     std::optional<StatusRecord> record = read_record(machine_, name);
     bool ending = record && record->status.state() == ServiceState::Stopped;
-    if (!ending || clock_.monotonic_ms() - waited_from >= kServiceRequestTimeoutMs)
-      return failure(err::kServiceAlreadyRunning, name);
-    clock_.sleep_ms(kStatusPollMs);
+    if (!ending || ending_bound.passed()) return failure(err::kServiceAlreadyRunning, name);
+    pause_between_polls();
   }
   std::string message;
   if (!encode_arguments(arguments, message))
@@ -164,8 +172,8 @@ ServiceResult ServiceManager::start_service(const std::string& name, const std::
   const std::string token = new_token(clock_);
   if (ServiceResult launched = launch_service_host(machine_, name, token, arguments); !launched) return launched;
 
-  const std::int64_t start = clock_.monotonic_ms();
-  while (clock_.monotonic_ms() - start < kServiceRequestTimeoutMs) {
+  const RealDeadline start_bound(kServiceRequestTimeoutMs);
+  while (!start_bound.passed()) {
     std::optional<StatusRecord> record = read_record(machine_, name);
     if (record && record->token == token) {
       if (record->connected) return {};
@@ -174,7 +182,7 @@ ServiceResult ServiceManager::start_service(const std::string& name, const std::
         return failure(code != 0 ? code : err::kServiceRequestTimeout, name);
       }
     }
-    clock_.sleep_ms(kStatusPollMs);
+    pause_between_polls();
   }
   return failure(err::kServiceRequestTimeout, name);
 }
@@ -208,7 +216,7 @@ ServiceResult ServiceManager::control_service(const std::string& name, std::uint
   }
   std::string error;
   std::optional<std::string> reply = call_endpoint(machine_, endpoint_name(name), "C " + std::to_string(control),
-                                                   real_ms(kServiceRequestTimeoutMs), &error);
+                                                   kServiceRequestTimeoutMs, &error);
   if (!reply) {
     if (!host_running(machine_, name)) return failure(err::kServiceNotActive, name);
     return failure(err::kServiceRequestTimeout, name);
@@ -234,17 +242,17 @@ ServiceResult ServiceManager::control_service(const std::string& name, std::uint
 
 ServiceResult ServiceManager::wait_for_state(const std::string& name, ServiceState state, std::int64_t timeout_ms,
                                              ServiceStatus* status) {
-  const std::int64_t start = clock_.monotonic_ms();
+  const RealDeadline bound(timeout_ms);
   for (;;) {
     ServiceStatus current;
     if (ServiceResult queried = query_status(name, current); !queried) return queried;
     if (status != nullptr) *status = current;
     if (current.state() == state) return {};
-    if (clock_.monotonic_ms() - start >= timeout_ms)
+    if (bound.passed())
       return failure(err::kServiceRequestTimeout, name,
                      "still " + service_state_name(current.current_state) + ", not " +
                          service_state_name(static_cast<std::uint32_t>(state)));
-    clock_.sleep_ms(kStatusPollMs);
+    pause_between_polls();
   }
 }
 

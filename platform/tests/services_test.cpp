@@ -139,7 +139,9 @@ TEST_F(ServicesTest, StartRunsTheProgramAndStopEndsIt) {
 
   ServiceStatus after;
   ASSERT_TRUE(manager_.control_service("Svc", platform::kServiceControlStop, &after));
-  EXPECT_EQ(after.state(), ServiceState::StopPending);  // the status right after the handler ran
+  // The status right after the handler ran: stop-pending, or stopped when the program was quicker.
+  EXPECT_TRUE(after.state() == ServiceState::StopPending || after.state() == ServiceState::Stopped)
+      << after.current_state;
   ASSERT_TRUE(manager_.wait_for_state("Svc", ServiceState::Stopped, kStateTimeoutMs, &after));
   EXPECT_EQ(after.process_id, 0);
   EXPECT_EQ(after.win32_exit_code, 0u);

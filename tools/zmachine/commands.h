@@ -19,5 +19,6 @@ int run_init_command(const platform::Machine& machine, const std::vector<std::st
 int run_registry_command(const platform::Machine& machine, const std::vector<std::string>& args);
 int run_spool_command(const platform::Machine& machine, const std::vector<std::string>& args);
 int run_service_command(const platform::Machine& machine, const std::vector<std::string>& args);
+int run_clock_command(const platform::Machine& machine, const std::vector<std::string>& args);
 int run_boot_command(const platform::Machine& machine, const std::vector<std::string>& args);
 int run_logon_command(const platform::Machine& machine, const std::vector<std::string>& args);

@@ -22,6 +22,7 @@ constexpr const char* kUsage =
     "          (zmachine service --help)\n"
     "  boot    start the automatic services, as the machine does when it starts\n"
     "  logon   run what a log-on runs: the RunOnce command lines (zmachine logon --help)\n"
+    "  clock   the machine's own time and rate (zmachine clock --help)\n"
     "\n"
     "The machine is DIR, else $ZENTARI_MACHINE, else /var/lib/zentari when writable, else\n"
     "$XDG_STATE_HOME/zentari (default ~/.local/state/zentari).\n"
@@ -43,6 +44,7 @@ constexpr CommandEntry kCommands[] = {
     {"service", run_service_command},
     {"boot", run_boot_command},
     {"logon", run_logon_command},
+    {"clock", run_clock_command},
 };
 
 int run(const std::vector<std::string>& argv) {

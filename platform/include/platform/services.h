@@ -115,7 +115,8 @@ struct ServiceConfig {
 };
 
 // How long a start or a control may take before the caller gets kServiceRequestTimeout, as on
-// Windows (in the program's time, so a scaled clock shortens it).
+// Windows. Real time: it bounds how long a service may take to answer, which the machine clock's
+// rate and ZENTARI_TIME_SCALE do not shorten; every wait of the service manager is real time.
 inline constexpr std::int64_t kServiceRequestTimeoutMs = 30000;
 // The longest service name and display name.
 inline constexpr std::size_t kMaxServiceNameChars = 256;
@@ -148,7 +149,7 @@ class ServiceManager {
   // control its status does not accept, kInvalidParameter for codes that are no control.
   ServiceResult control_service(const std::string& name, std::uint32_t control, ServiceStatus* status = nullptr);
   ServiceResult query_status(const std::string& name, ServiceStatus& status);
-  // Waits (through the clock) until the service's state is `state`, at most timeout_ms.
+  // Waits until the service's state is `state`, at most timeout_ms of real time.
   ServiceResult wait_for_state(const std::string& name, ServiceState state, std::int64_t timeout_ms,
                                ServiceStatus* status = nullptr);
 
