@@ -6,9 +6,9 @@
 cmake_minimum_required(VERSION 3.25)
 set(TOOLS zmachine pjlsim zentari-console)
 set(BESIDE Install zencfg Fwgate.so)
-# The installer, the settings program and the firewall library load the platform library
-# beside themselves.
-set(BOTH libzentari_platform.so)
+# The installer, the settings program and the firewall library load the platform library beside
+# themselves, and the machine's service manager runs its service host from beside its caller.
+set(BOTH libzentari_platform.so zsvchost)
 
 file(REMOVE_RECURSE ${RELEASE_DIR})
 file(MAKE_DIRECTORY ${RELEASE_DIR}/files)

@@ -44,7 +44,7 @@ void stop_earlier_installation(InstallerContext& context, const std::vector<std:
     const std::string target = platform::fs::join(install, name);
     if (!platform::fs::exists(target) || platform::fs::is_folder_entry(target)) continue;
     if (same_program(name, kAgentProgram)) {
-      context.programs.run_and_wait(target, "-remove", kAgentRemoveWaitMs);
+      context.programs.run_and_wait(target, "-remove", kAgentWaitMs);
     } else if (same_program(name, kSchedulerProgram)) {
       context.services.stop(kSchedulerService);
       context.services.remove(kSchedulerService);

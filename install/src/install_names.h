@@ -68,8 +68,8 @@ inline constexpr const char* kSchedulerServiceDisplayName = "ZenPrSvc";
 inline constexpr const char* kSchedulerServiceGroup = "VelmoraSplGroup";
 
 // --- limits and waits -----------------------------------------------------------------------
-// How long the installer waits for "RavlinSvc.exe -remove".
-inline constexpr std::int64_t kAgentRemoveWaitMs = 60000;
+// How long the installer waits for "RavlinSvc.exe -install" and "-remove".
+inline constexpr std::int64_t kAgentWaitMs = 60000;
 // Folder texts hold at most this many characters, the final separator included.
 inline constexpr std::size_t kMaxFolderChars = 260;
 

@@ -109,8 +109,10 @@ int run_registration_step(InstallerContext& context, const ExtendSettings& exten
   if (!services.open_manager()) return kStepCannotOpenServiceManager;
   if (services.create_or_open(driver_service())) services.start(kDriverService);  // its start may fail
 
+  // Waited for (within the same bound as its removal): a rollback right after this step must
+  // find the agent registered, or the agent would register itself after the rollback.
   const std::string agent = file_in(context.folders.install, kAgentProgram);
-  if (!context.programs.open(agent, "-install")) {
+  if (!context.programs.run_and_wait(agent, "-install", kAgentWaitMs)) {
     std::fprintf(stderr, "install: cannot start %s -install\n", agent.c_str());
   }
 

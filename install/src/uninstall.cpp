@@ -53,7 +53,7 @@ int run_uninstall_first_phase(InstallerContext& context, const ExtendSettings& e
   services.stop(kSchedulerService);
   services.remove(kSchedulerService);
 
-  context.programs.run_and_wait(file_in(folders.install, kAgentProgram), "-remove", kAgentRemoveWaitMs);
+  context.programs.run_and_wait(file_in(folders.install, kAgentProgram), "-remove", kAgentWaitMs);
 
   if (context.os_major >= 6) {
     context.registry.delete_key(RootKey::LocalMachine, control_panel_namespace_key());

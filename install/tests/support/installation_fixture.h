@@ -67,7 +67,7 @@ class WaitingRunner : public ProgramRunner {
   std::vector<std::string> started;
   bool open(const std::string& program, const std::string& parameters) override {
     started.push_back(platform::fs::file_name_of(program) + " " + parameters);
-    return real_.run_and_wait(program, parameters, kAgentRemoveWaitMs);
+    return real_.run_and_wait(program, parameters, kAgentWaitMs);
   }
   bool run_and_wait(const std::string& program, const std::string& parameters, std::int64_t timeout_ms) override {
     started.push_back(platform::fs::file_name_of(program) + " " + parameters);
