@@ -140,7 +140,8 @@ bool WaitForFreshData(const std::string& data_path, platform::Clock& clock, std:
   do {
     auto bytes = platform::fs::read_file(data_path);
     if (!bytes) break;
-    for (std::string_view line : lines_of(platform::fs::text_from_disk(*bytes))) {
+    const std::string text = platform::fs::text_from_disk(*bytes);
+    for (std::string_view line : lines_of(text)) {
       if (!contains(line, "DATE,\"") || line.size() < 7) continue;
       last_date_text = std::string(line.substr(6, line.size() - 7));
       date_seen = true;

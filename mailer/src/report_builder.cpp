@@ -217,7 +217,8 @@ int RunReport(MailerContext& context, const ReportSettings& settings, const Smtp
     return -1;
   }
   std::string body;
-  for (std::string_view line : lines_of(platform::fs::text_from_disk(*bytes))) {
+  const std::string text = platform::fs::text_from_disk(*bytes);
+  for (std::string_view line : lines_of(text)) {
     body += line;
     body += '\n';
   }

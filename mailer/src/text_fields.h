@@ -15,6 +15,8 @@ std::vector<std::string> split(std::string_view text, char separator);
 std::string without_quotes(std::string_view text);
 // The lines of a text; a line ends at LF (a CR before it is kept: callers read text-mode data).
 std::vector<std::string_view> lines_of(std::string_view text);
+// The views would outlive a temporary string.
+std::vector<std::string_view> lines_of(std::string&& text) = delete;
 
 // The leading decimal digits (after blanks and an optional sign) as a number, 0 when there are
 // none, clamped to the 32-bit range; as C's atoi reads what it can.
