@@ -179,6 +179,16 @@ void ErrorPass(std::vector<NotifiedDevice>& known, const NotificationSettings& s
   }
 }
 
+void ProcessNotifications(std::vector<NotifiedDevice>& known, std::vector<NotifiedDevice>& data,
+                          const NotificationSettings& settings, const ErrorGroupTable& groups,
+                          NotificationSender& sender, const Tracer& trace) {
+  ClassifyDevices(data, settings, groups, trace);
+  MergeDevices(known, data, trace);
+  if (settings.resolved_mails) ResolvedPass(known, settings, sender);
+  ResetCleared(known);
+  ErrorPass(known, settings, groups, sender);
+}
+
 int RunNotification(MailerContext& context, const NotificationSettings& settings, const SmtpAccount& account,
                     SmtpLibrary& smtp, NotificationSender& sender, const NotificationFiles& files) {
   const Tracer& trace = context.trace;
@@ -206,11 +216,7 @@ int RunNotification(MailerContext& context, const NotificationSettings& settings
     smtp.WinsockClose();
     return -1;
   }
-  ClassifyDevices(data, settings, context.tables.error_groups, trace);
-  MergeDevices(known, data, trace);
-  if (settings.resolved_mails) ResolvedPass(known, settings, sender);
-  ResetCleared(known);
-  ErrorPass(known, settings, context.tables.error_groups, sender);
+  ProcessNotifications(known, data, settings, context.tables.error_groups, sender, trace);
 
   for (NotifiedDevice& device : known) device.saved_replace_count = device.replace_count;
   if (platform::fs::write_file_atomic(files.state, FormatStateFile(known))) {

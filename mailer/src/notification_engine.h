@@ -37,6 +37,12 @@ void ResetCleared(std::vector<NotifiedDevice>& known);
 void ErrorPass(std::vector<NotifiedDevice>& known, const NotificationSettings& settings, const ErrorGroupTable& groups,
                NotificationSender& sender);
 
+// Steps of one run after reading: classify the data, merge it into the known printers, the
+// resolved pass (when on), the reset and the error pass.
+void ProcessNotifications(std::vector<NotifiedDevice>& known, std::vector<NotifiedDevice>& data,
+                          const NotificationSettings& settings, const ErrorGroupTable& groups,
+                          NotificationSender& sender, const Tracer& trace);
+
 struct NotificationFiles {
   std::string data = ".\\notification.dat";
   std::string state = "zentarinotif.dat";

@@ -66,6 +66,9 @@ StateReadResult ParseStateFile(std::string_view text, std::vector<NotifiedDevice
   if (!(version >= 1)) return StateReadResult::VersionError;
   for (std::size_t start = 1; start + kBlockLines <= lines.size(); start += kBlockLines) {
     NotifiedDevice device;
+    // Until the data names the printer it is in no group: a printer that is switched off is
+    // neither resolved nor reset, and gets no mail.
+    device.group = kNoGroup;
     const auto id_fields = split(lines[start], ',');
     if (id_fields.size() == 1) {
       device.device_id = lines[start];
