@@ -27,9 +27,16 @@ int number(const zentari::CMailerIni& ini, int entry, int n = 0) {
 }  // namespace
 
 std::vector<std::string> SplitRecipients(const std::string& setting) {
-  if (setting.find(';') != std::string::npos) return split(setting, ';');
-  if (setting.empty()) return {};
-  return {setting};
+  std::vector<std::string> recipients;
+  if (setting.find(';') != std::string::npos) recipients = split(setting, ';');
+  else if (!setting.empty()) recipients.push_back(setting);
+  // "a@x; b@y" is how people write lists: blanks around an address are not part of it.
+  for (std::string& recipient : recipients) {
+    const auto first = recipient.find_first_not_of(" \t");
+    const auto last = recipient.find_last_not_of(" \t");
+    recipient = first == std::string::npos ? std::string() : recipient.substr(first, last - first + 1);
+  }
+  return recipients;
 }
 
 NotificationSettings ReadNotificationSettings(const zentari::CMailerIni& ini) {
