@@ -1,6 +1,8 @@
 // The notification engine (see notification_engine.h).
 #include "notification_engine.h"
 
+#include <unordered_map>
+
 #include "notification_reader.h"
 #include "platform/fs.h"
 #include "state_file.h"
@@ -57,19 +59,19 @@ void ClassifyDevices(std::vector<NotifiedDevice>& devices, const NotificationSet
 }
 
 void MergeDevices(std::vector<NotifiedDevice>& known, std::vector<NotifiedDevice>& data, const Tracer& trace) {
+  // The first known printer of each device id, found by hashing so that large sites merge in
+  // linear time.
+  std::unordered_map<std::string, std::size_t> first_by_id;
+  for (std::size_t i = 0; i < known.size(); ++i) first_by_id.emplace(known[i].device_id, i);
   for (NotifiedDevice& fresh : data) {
-    NotifiedDevice* match = nullptr;
-    for (NotifiedDevice& candidate : known) {
-      if (candidate.device_id == fresh.device_id) {
-        match = &candidate;
-        break;
-      }
-    }
-    if (match == nullptr) {
+    auto found = first_by_id.find(fresh.device_id);
+    if (found == first_by_id.end()) {
       trace("%s Add New ntfDevices deviceID:%s \n", fresh.device_id.c_str());
+      first_by_id.emplace(fresh.device_id, known.size());
       known.push_back(std::move(fresh));  // the data gave a fresh state: flags clear, times 0
       continue;
     }
+    NotifiedDevice* match = &known[found->second];
     trace("%s Find ntfDevices deviceID:%s \n", fresh.device_id.c_str());
     match->port_name = fresh.port_name;
     match->model = fresh.model;
