@@ -49,7 +49,7 @@ class Installation {
       if (!bytes) throw std::runtime_error("cannot copy " + from);
       const std::string to = platform::fs::join(folder_, name);
       platform::fs::write_file_atomic(to, *bytes);
-      if (name == "orvek") make_executable(to);
+      if (name == "orvek" || name == "dovrin") make_executable(to);
     }
     ::setenv("ZENTARI_MACHINE", machine_.directory().c_str(), 1);
     ::setenv("ZENTARI_TIME_SCALE", kTimeScale, 1);
@@ -116,6 +116,11 @@ class Installation {
     platform::StartResult result = platform::start_process("orvek.exe " + argument, options, platform::system_clock());
     if (!result.started || !result.finished) throw std::runtime_error("orvek did not run to its end: " + result.error);
     return result.exit_code;
+  }
+
+  // Points an existing port at another simulated printer.
+  void move_port(const std::string& port, int tcp_port) {
+    spooler_.add_port(port, "socket://127.0.0.1:" + std::to_string(tcp_port));
   }
 
   std::vector<std::string> data_file(const std::string& name) { return lines_of(read_text_file(path(name))); }
