@@ -31,7 +31,7 @@ bool PlatformProgramRunner::run_and_wait(const std::string& program, const std::
                                          std::int64_t timeout_ms) {
   platform::StartOptions options;
   options.wait = platform::WaitMode::UntilExit;
-  options.timeout_ms = timeout_ms / platform::time_scale();
+  options.timeout_ms = platform::monotonic_wait_ms(timeout_ms);
   const platform::StartResult result = platform::start_process(command_line(program, parameters), options, clock_);
   if (!result.started) std::fprintf(stderr, "install: cannot start %s: %s\n", program.c_str(), result.error.c_str());
   return result.started;

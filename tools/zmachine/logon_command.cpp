@@ -55,7 +55,7 @@ int run_logon_command(const platform::Machine& machine, const std::vector<std::s
     const std::string command = value->as_string();
     platform::StartOptions options;
     options.wait = platform::WaitMode::UntilExit;
-    options.timeout_ms = kLogonProgramWaitMs / platform::time_scale();
+    options.timeout_ms = platform::monotonic_wait_ms(kLogonProgramWaitMs);
     const platform::StartResult result = platform::start_process(command, options, platform::system_clock());
     if (!result.started) {
       std::cerr << "zmachine logon: " << name << ": cannot start " << command << ": " << result.error << "\n";
