@@ -66,8 +66,9 @@ std::string installed(const std::string& name) { return platform::fs::join(kInst
 platform::Machine prepare_machine(const std::string& directory) {
   ::setenv("ZENTARI_MACHINE", directory.c_str(), 1);
   platform::Machine machine(directory);
-  std::string error;
-  if (!platform::initialise_machine(machine, &error)) throw std::runtime_error("machine: " + error);
+  if (platform::Status status = platform::initialise_machine(machine); !status) {
+    throw std::runtime_error("machine: " + status.message());
+  }
   return machine;
 }
 
@@ -138,6 +139,7 @@ class MeteredReplySource : public orvek::ReplySource {
     return inner_.read(buffer, capacity);
   }
   void pause_ms(std::int64_t ms) override { inner_.pause_ms(ms); }
+  std::int64_t now_ms() override { return inner_.now_ms(); }
   double read_cpu_ms() const { return read_cpu_ms_; }
 
  private:

@@ -156,8 +156,8 @@ int run(int argc, char** argv) {
   }
   const std::string arguments = platform::program_argument_text(argc, argv);
 
-  std::string error;
-  auto machine = platform::Machine::from_environment(&error);
+  auto machine = platform::Machine::from_environment();
+  const std::string error = machine ? std::string() : machine.status().message();
   if (!machine) {
     std::fprintf(stderr, "install: %s\n", error.c_str());
     return 0;

@@ -13,8 +13,8 @@
 
 int main(int argc, char** argv) {
   try {
-    std::string error;
-    auto machine = platform::Machine::from_environment(&error);
+    auto machine = platform::Machine::from_environment();
+    const std::string error = machine ? std::string() : machine.status().message();
     if (!machine) {
       std::fprintf(stderr, "dovrin: no machine directory: %s\n", error.c_str());
       return 0;

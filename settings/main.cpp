@@ -18,8 +18,8 @@
 namespace {
 
 int run(int argc, char** argv) {
-  std::string error;
-  auto machine = platform::Machine::from_environment(&error);
+  auto machine = platform::Machine::from_environment();
+  const std::string error = machine ? std::string() : machine.status().message();
   if (!machine) {
     std::fprintf(stderr, "zencfg: %s\n", error.c_str());
     return 0;

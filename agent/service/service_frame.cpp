@@ -288,8 +288,8 @@ FrameMode ModeOf(const std::vector<std::string>& arguments) {
 }
 
 int RunRavlinSvc(const std::vector<std::string>& arguments, std::FILE* out) {
-  std::string error;
-  auto machine = platform::Machine::from_environment(&error);
+  auto machine = platform::Machine::from_environment();
+  const std::string error = machine ? std::string() : machine.status().message();
   if (!machine) {
     std::fprintf(stderr, "RavlinSvc: no machine to run on: %s\n", error.c_str());
     return 0;

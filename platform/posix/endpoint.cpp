@@ -17,7 +17,7 @@
 
 #include "local_socket.h"
 #include "platform/machine.h"
-#include "text_util.h"
+#include "platform/text.h"
 
 namespace platform {
 namespace {

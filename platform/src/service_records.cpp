@@ -8,7 +8,7 @@
 #include "platform/endpoint.h"
 #include "platform/fs.h"
 #include "platform/machine.h"
-#include "text_util.h"
+#include "platform/text.h"
 
 namespace platform {
 

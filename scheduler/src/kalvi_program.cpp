@@ -159,8 +159,8 @@ std::string find_rules_file(const platform::Machine& machine, const std::string&
 
 int run_kalvi(const std::string& argument_text) {
   platform::install_stop_handler();
-  std::string error;
-  std::optional<platform::Machine> machine = platform::Machine::from_environment(&error);
+  auto machine = platform::Machine::from_environment();
+  const std::string error = machine ? std::string() : machine.status().message();
   if (!machine) {
     say(error);
     return 0;

@@ -179,7 +179,7 @@ class SundrelService {
 int run_sundrel() {
   const std::string own_folder = platform::fs::executable_directory();
   std::string settings_path = kSundrelSettingsFile;
-  if (std::optional<platform::Machine> machine = platform::Machine::from_environment()) {
+  if (auto machine = platform::Machine::from_environment()) {
     settings_path = machine->profile_path(kSundrelSettingsFile);
   }
   SundrelService service(read_sundrel_settings(settings_path, own_folder), own_folder);

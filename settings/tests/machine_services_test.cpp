@@ -16,8 +16,8 @@ class MachineSeams : public testing::SettingsFixture {
   platform::fs::TempDirectory machine_dir_{"zencfg-machine"};
   platform::Machine machine_{machine_dir_.path()};
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(platform::initialise_machine(machine_, &error)) << error;
+    const platform::Status initialised = platform::initialise_machine(machine_);
+    ASSERT_TRUE(initialised.ok()) << initialised.message();
   }
 };
 

@@ -24,8 +24,8 @@ class ZencfgProgram : public ::testing::Test {
   int first_pid_ = 0;
 
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(platform::initialise_machine(machine_, &error)) << error;
+    const platform::Status initialised = platform::initialise_machine(machine_);
+    ASSERT_TRUE(initialised.ok()) << initialised.message();
     ASSERT_TRUE(platform::fs::make_directories(install_));
     ::setenv("ZENTARI_MACHINE", machine_.directory().c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);

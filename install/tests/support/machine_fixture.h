@@ -84,9 +84,9 @@ class MachineTest : public ::testing::Test {
       : temp_("install-test"),
         machine_(*platform::Machine::open(platform::fs::join(temp_.path(), "machine"))),
         registry_(machine_) {
-    std::string error;
-    initialise_ok_ = platform::initialise_machine(machine_, &error);
-    EXPECT_TRUE(initialise_ok_) << error;
+    const platform::Status initialised = platform::initialise_machine(machine_);
+    initialise_ok_ = initialised.ok();
+    EXPECT_TRUE(initialise_ok_) << initialised.message();
   }
 
   const std::string& root() const { return temp_.path(); }

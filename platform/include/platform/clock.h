@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <ctime>
 
+#include "platform/export.h"
+
 namespace platform {
 
 struct LocalTime {
@@ -17,7 +19,7 @@ struct LocalTime {
   int weekday = 0;  // 0 = Sunday
 };
 
-class Clock {
+class ZENTARI_PLATFORM_API Clock {
  public:
   virtual ~Clock() = default;
   // Calendar time in the process's time zone (TZ).
@@ -32,16 +34,16 @@ class Clock {
 // The system clock: the machine's clock (platform/machine_clock.h) over real time, read once when
 // the clock is first used. Every sleep is divided by ZENTARI_TIME_SCALE (an integer >= 1,
 // default 1) times the machine clock's rate.
-Clock& system_clock();
+ZENTARI_PLATFORM_API Clock& system_clock();
 // The divisor in force for system_clock()'s sleeps, for programs that pass waits to other APIs.
-std::int64_t time_scale();
+ZENTARI_PLATFORM_API std::int64_t time_scale();
 // The bound on system_clock().monotonic_ms() for a wait of `program_ms` of program time (such as
 // StartOptions::timeout_ms): that clock already runs at the machine clock's rate, so only
 // ZENTARI_TIME_SCALE is left to divide the wait.
-std::int64_t monotonic_wait_ms(std::int64_t program_ms);
+ZENTARI_PLATFORM_API std::int64_t monotonic_wait_ms(std::int64_t program_ms);
 
 // Virtual time for tests: sleeping advances the clock at once and never blocks.
-class VirtualClock : public Clock {
+class ZENTARI_PLATFORM_API VirtualClock : public Clock {
  public:
   explicit VirtualClock(std::time_t start = 1767225600 /* 2026-01-01 00:00:00 UTC */);
   LocalTime local_now() override;
@@ -58,6 +60,6 @@ class VirtualClock : public Clock {
 };
 
 // Breaks a calendar time down in the process's time zone.
-LocalTime to_local_time(std::time_t t, int millisecond = 0);
+ZENTARI_PLATFORM_API LocalTime to_local_time(std::time_t t, int millisecond = 0);
 
 }  // namespace platform
