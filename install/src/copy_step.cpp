@@ -45,6 +45,7 @@ void stop_earlier_installation(InstallerContext& context, const std::vector<std:
     if (!platform::fs::exists(target) || platform::fs::is_folder_entry(target)) continue;
     if (same_program(name, kAgentProgram)) {
       context.programs.run_and_wait(target, "-remove", kAgentWaitMs);
+      context.services.wait_until_gone(kAgentService);
     } else if (same_program(name, kSchedulerProgram)) {
       context.services.stop(kSchedulerService);
       context.services.remove(kSchedulerService);

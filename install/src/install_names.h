@@ -64,6 +64,8 @@ inline constexpr const char* kDriverService = "ZoVod";
 inline constexpr const char* kDriverImage = "%SystemRoot%\\System32\\drivers\\ZoVod.sys";
 inline constexpr const char* kDriverGroup = "Extended base";
 inline constexpr const char* kSchedulerService = "KalviSvc";
+// The agent registers and removes its service itself ("-install", "-remove").
+inline constexpr const char* kAgentService = "ZNTA_Agent";
 inline constexpr const char* kSchedulerServiceDisplayName = "ZenPrSvc";
 inline constexpr const char* kSchedulerServiceGroup = "VelmoraSplGroup";
 

@@ -70,6 +70,9 @@ class ServiceControl {
   // Sends the stop request and waits for the service to stop; false when it did not run.
   virtual bool stop(const std::string& name) = 0;
   virtual bool remove(const std::string& name) = 0;
+  // Waits (within the service manager's bound) until a service marked for deletion is gone; false
+  // when it is still there.
+  virtual bool wait_until_gone(const std::string& name) = 0;
 };
 
 class ProgramRunner {

@@ -23,6 +23,7 @@ void roll_back(InstallerContext& context, const ExtendSettings& extend, Rollback
     context.services.remove(kSchedulerService);
     // Waited for: the installation folder goes next, and with it the agent's own program.
     context.programs.run_and_wait(file_in(folders.install, kAgentProgram), "-remove", kAgentWaitMs);
+    context.services.wait_until_gone(kAgentService);
     for (const std::string& key : {uninstall_entry_key(extend), std::string(kSettingsKey), std::string(kProductKey),
                                    std::string(kSchedulerKey)}) {
       context.registry.delete_key(platform::RootKey::LocalMachine, key);

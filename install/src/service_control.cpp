@@ -4,9 +4,13 @@
 #include <cstdio>
 
 #include "install_names.h"
+#include "platform/clock.h"
 
 namespace install {
 namespace {
+
+// How often a removal looks whether a service marked for deletion is gone (program time).
+constexpr std::int64_t kRemovalPollMs = 50;
 
 constexpr auto kMultiString = static_cast<platform::ValueType>(7);  // REG_MULTI_SZ
 
@@ -68,6 +72,24 @@ bool MachineServiceControl::stop(const std::string& name) {
   return true;
 }
 
-bool MachineServiceControl::remove(const std::string& name) { return static_cast<bool>(manager_.delete_service(name)); }
+// A service that still runs is only marked for deletion and goes when its program has ended;
+// the removal waits for that (within the service manager's bound), so that a service of the
+// same name can be created again at once and nothing is left behind a rollback.
+bool MachineServiceControl::remove(const std::string& name) {
+  return manager_.delete_service(name) && wait_until_gone(name);
+}
+
+bool MachineServiceControl::wait_until_gone(const std::string& name) {
+  platform::Clock& clock = platform::system_clock();
+  const std::int64_t start = clock.monotonic_ms();
+  while (manager_.open_service(name)) {
+    if (clock.monotonic_ms() - start > platform::monotonic_wait_ms(platform::kServiceRequestTimeoutMs)) {
+      std::fprintf(stderr, "install: the service %s is marked for deletion but still there\n", name.c_str());
+      return false;
+    }
+    clock.sleep_ms(kRemovalPollMs);
+  }
+  return true;
+}
 
 }  // namespace install

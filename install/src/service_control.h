@@ -17,6 +17,7 @@ class MachineServiceControl : public ServiceControl {
   StartOutcome start(const std::string& name) override;
   bool stop(const std::string& name) override;
   bool remove(const std::string& name) override;
+  bool wait_until_gone(const std::string& name) override;
 
  private:
   platform::ServiceManager& manager_;

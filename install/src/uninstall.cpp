@@ -54,6 +54,7 @@ int run_uninstall_first_phase(InstallerContext& context, const ExtendSettings& e
   services.remove(kSchedulerService);
 
   context.programs.run_and_wait(file_in(folders.install, kAgentProgram), "-remove", kAgentWaitMs);
+  context.services.wait_until_gone(kAgentService);
 
   if (context.os_major >= 6) {
     context.registry.delete_key(RootKey::LocalMachine, control_panel_namespace_key());

@@ -35,6 +35,7 @@ class InstallDialogBehaviour : public testing_support::InstallationTest {
   InstallDialogBehaviour() : context_(context()) {
     extend_.title = "Lab Setup";
     extend_.version = "3.1.4";
+    registry_.set_dword(RootKey::LocalMachine, kSettingsKey, "Port Number", port_);
   }
   InstallerContext context_;
   ExtendSettings extend_;

@@ -48,10 +48,10 @@ const std::string kServices = "SYSTEM\\CurrentControlSet\\Services\\";
 
 class Installation : public testing_support::InstallationTest {
  protected:
-  // What "-p 11600 -l Lab" writes into the settings key.
+  // What options() writes into the settings key.
   void add_option_settings(RegistrySnapshot& s) {
-    add(s, "HKLM", kSettingsKey, "Port Number", "dword:11600");
-    add(s, "HKLM", kSettingsKey, "Default Port Number", "dword:11600");
+    add(s, "HKLM", kSettingsKey, "Port Number", "dword:" + std::to_string(port_));
+    add(s, "HKLM", kSettingsKey, "Default Port Number", "dword:" + std::to_string(port_));
     add(s, "HKLM", kSettingsKey, "Default Value", "dword:1");
     add(s, "HKLM", kSettingsKey, "Location", "sz:Lab");
     add(s, "HKLM", kSettingsKey, "Default Location", "sz:Lab");
@@ -85,6 +85,10 @@ class Installation : public testing_support::InstallationTest {
     add(s, "HKLM", key, "ObjectName", "sz:LocalSystem");
     add(s, "HKLM", key, "Description", actual.at(value_entry("HKLM", key, "Description")));
     add(s, "HKLM", kSettingsKey, "Version", "sz:3.2");  // every start of the agent writes it
+    // What the agent service's loop writes when it starts.
+    add(s, "HKLM", kSettingsKey, "Order", "sz:Run");
+    add(s, "HKLM", kSettingsKey, "Get Log", "sz:NG");
+    add(s, "HKLM", kSettingsKey, "Log File", "sz:.\\agent.log");
   }
 
   void add_scheduler_service(RegistrySnapshot& s) {
@@ -112,7 +116,7 @@ class Installation : public testing_support::InstallationTest {
     add(s, "HKCR", klass + "\\shell\\Open\\Command", "", "expand:" + settings);
   }
 
-  // The registry after "-p 11600 -l Lab" on the machine whose snapshot was `before`.
+  // The registry after options() on the machine whose snapshot was `before`.
   RegistrySnapshot installed(const RegistrySnapshot& before) {
     RegistrySnapshot s = before;
     add_option_settings(s);
@@ -125,8 +129,8 @@ class Installation : public testing_support::InstallationTest {
   }
 
   std::set<std::string> media_files() {
-    return {"RavlinSvc", "Sundrel", "kalvi", "kalvi.ini", "Ravlin.csv", "libzentari_platform.so",
-            "zencfg",    "Fwgate.so", "uninstall"};
+    return {"RavlinSvc", "Sundrel",   "kalvi",     "kalvi.ini", "Ravlin.csv", "libzentari_platform.so",
+            "zsvchost",  "zencfg",    "Fwgate.so", "uninstall"};
   }
 
   // A started service reports running once its program is up: waited for, within the manager's bound.
@@ -144,7 +148,8 @@ class Installation : public testing_support::InstallationTest {
 TEST_F(Installation, SilentInstallLaysOutFilesServicesAndEntries) {
   const RegistrySnapshot before = snapshot(registry_);
   InstallerContext c = context();
-  ASSERT_EQ(run_silent_install(c, {}, "-p 11600 -l Lab"), kStepOk);
+  ASSERT_EQ(run_silent_install(c, {}, options()), kStepOk);
+  ASSERT_TRUE(agent_loop_started());
 
   EXPECT_EQ(installed_files(), media_files());
   EXPECT_TRUE(platform::fs::exists(system_folder(machine_) + "drivers/ZOVOD.sys"));
@@ -158,13 +163,15 @@ TEST_F(Installation, SilentInstallLaysOutFilesServicesAndEntries) {
 TEST_F(Installation, ReinstallRemovesTheAgentFirstAndReplacesEveryFile) {
   InstallerContext c = context();
   const RegistrySnapshot before = snapshot(registry_);
-  ASSERT_EQ(run_silent_install(c, {}, "-p 11600 -l Lab"), kStepOk);
+  ASSERT_EQ(run_silent_install(c, {}, options()), kStepOk);
+  ASSERT_TRUE(agent_loop_started());
   put(install_folder() + "Ravlin.dat", "data\r\n");
   put(install_folder() + "Dovrin.ini", "[NOTIFICATION]\r\n");
   put(install_folder() + "logs/agent.log", "old\r\n");
   runner_.started.clear();
 
-  ASSERT_EQ(run_silent_install(c, {}, "-p 11600 -l Lab"), kStepOk);
+  ASSERT_EQ(run_silent_install(c, {}, options()), kStepOk);
+  ASSERT_TRUE(agent_loop_started());
   EXPECT_EQ(runner_.started, (std::vector<std::string>{"RavlinSvc -remove", "RavlinSvc -install"}));
   std::set<std::string> expected_files = media_files();
   expected_files.insert("logs");  // folders stay, their files go
@@ -203,7 +210,8 @@ TEST_F(Installation, FirewallExceptionsAreAddedWhenTheFirewallIsOn) {
   registry_.set_dword(RootKey::LocalMachine, profile, "EnableFirewall", 1);
   InstallerContext c = context();
   ASSERT_NE(c.firewall, nullptr);
-  ASSERT_EQ(run_silent_install(c, {}, "-p 11600 -l Lab"), kStepOk);
+  ASSERT_EQ(run_silent_install(c, {}, options()), kStepOk);
+  ASSERT_TRUE(agent_loop_started());
   const std::string list = profile + "\\AuthorizedApplications\\List";
   const std::string agent = install_folder() + "RavlinSvc";
   const std::string mailer = install_folder() + "dovrin.exe";  // not on these media: named as the system would
@@ -225,14 +233,16 @@ TEST_F(Installation, WithoutTheFirewallLibraryTheFirewallStepIsSkipped) {
   EXPECT_EQ(FirewallLibrary::load(media_ + "Fwgate.so"), nullptr);
   InstallerContext c = context();
   c.firewall = nullptr;
-  ASSERT_EQ(run_silent_install(c, {}, "-p 11600 -l Lab"), kStepOk);
+  ASSERT_EQ(run_silent_install(c, {}, options()), kStepOk);
+  ASSERT_TRUE(agent_loop_started());
   EXPECT_FALSE(registry_.key_exists(RootKey::LocalMachine, profile + "\\AuthorizedApplications\\List"));
 }
 
 TEST_F(Installation, UninstallFirstPhaseKeepsDataAndSettingsAndLeavesTheSecondPhaseForTheLogOn) {
   InstallerContext c = context();
   const RegistrySnapshot before = snapshot(registry_);
-  ASSERT_EQ(run_silent_install(c, {}, "-p 11600 -l Lab"), kStepOk);
+  ASSERT_EQ(run_silent_install(c, {}, options()), kStepOk);
+  ASSERT_TRUE(agent_loop_started());
   put(install_folder() + "Ravlin.dat", "data\r\n");
   put(install_folder() + "Dovrin.ini", "[NOTIFICATION]\r\n");
   put(install_folder() + "logs/old.log", "old\r\n");
@@ -249,6 +259,7 @@ TEST_F(Installation, UninstallFirstPhaseKeepsDataAndSettingsAndLeavesTheSecondPh
   remove_key(expected, "HKLM", control_panel_namespace_key());
   remove_key(expected, "HKCR", control_panel_class_key());
   add(expected, "HKLM", kRunOnceKey, kRunOnceValue, "sz:\"" + second_phase + "\" " + install_folder());
+  add(expected, "HKLM", kSettingsKey, "Order", "sz:Down");  // the agent's last word as it stopped
   expect_registry(expected);
 
   // The next log-on runs the second phase: the rest goes, the driver stays.
@@ -263,6 +274,7 @@ TEST_F(Installation, UninstallFirstPhaseKeepsDataAndSettingsAndLeavesTheSecondPh
   EXPECT_FALSE(platform::fs::exists(install_folder()));
   EXPECT_FALSE(platform::fs::exists(second_phase));
   RegistrySnapshot after_all = before;
+  remove_key(after_all, "HKLM", kProductKey);  // with the settings key the tests started from
   add_driver_service(after_all);
   add_key(after_all, "HKLM", "Software\\Velmora");
   add_key(after_all, "HKLM", kRunOnceKey);

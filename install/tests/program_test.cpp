@@ -51,11 +51,24 @@ class InstallerProgram : public testing_support::InstallationTest {
         manager_.wait_for_state(service, platform::ServiceState::Running, platform::kServiceRequestTimeoutMs));
   }
 
+  // The scheduler the service host started writes its own key when it starts; waited for, so a
+  // registry snapshot no longer races it.
+  bool scheduler_started() {
+    for (int i = 0; i < 3000; ++i) {
+      if (registry_.get_value(RootKey::LocalMachine, kSchedulerKey, "Reload") &&
+          registry_.get_value(RootKey::LocalMachine, kSchedulerKey, "DebugFlag")) {
+        return true;
+      }
+      platform::system_clock().sleep_ms(10 * platform::time_scale());
+    }
+    return false;
+  }
+
   std::string release_;
 };
 
 TEST_F(InstallerProgram, ReleaseInstallsSilentlyAndUninstallsInTwoPhases) {
-  ASSERT_EQ(run("\"" + release_ + "Install\" -p 11600 -l Lab"), kStepOk);
+  ASSERT_EQ(run("\"" + release_ + "Install\" " + options()), kStepOk);
   const std::string folder = install_folder();
   std::set<std::string> expected;
   for (const std::string& name : platform::fs::list_directory(release_ + "files")) expected.insert(name);
@@ -99,19 +112,22 @@ TEST_F(InstallerProgram, ADamagedExtendSettingFileIsRefusedBeforeAnythingChanges
 }
 
 TEST_F(InstallerProgram, UninstallAnsweredNoDoesNothing) {
-  ASSERT_EQ(run("\"" + release_ + "Install\" -l Lab"), kStepOk);
+  ASSERT_EQ(run("\"" + release_ + "Install\" " + options()), kStepOk);
+  ASSERT_TRUE(agent_loop_started());
+  ASSERT_TRUE(scheduler_started());
   const auto before = testing_support::snapshot(registry_);
   const std::set<std::string> files = installed_files();
   // No answer on standard input counts as No. The shell gives the program an empty input.
   const std::string command = "'" + install_folder() + "uninstall' -r " + install_folder() + " < /dev/null";
   EXPECT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(testing_support::snapshot(registry_), before);
+  const auto after = testing_support::snapshot(registry_);
+  EXPECT_EQ(after, before) << testing_support::difference(before, after);
   EXPECT_EQ(installed_files(), files);
   EXPECT_TRUE(running("KalviSvc"));
 }
 
 TEST_F(InstallerProgram, TheSecondPhaseRemovesOnlyTheRecordedInstallation) {
-  ASSERT_EQ(run("\"" + release_ + "Install\" -l Lab"), kStepOk);
+  ASSERT_EQ(run("\"" + release_ + "Install\" " + options()), kStepOk);
   const std::string elsewhere = folder_text(platform::fs::join(root(), "precious"));
   put(elsewhere + "keep.txt", "mine\n");
   copy(install_folder() + "uninstall", root() + "/unins");

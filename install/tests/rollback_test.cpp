@@ -122,11 +122,15 @@ TEST_P(RegistrationStepFailure, RollsBackEverything) {
   GetParam().inject(*this);
   InstallerContext c = context();
 
-  EXPECT_EQ(run_silent_install(c, {}, "-l Lab -p 11600"), GetParam().result);
+  EXPECT_EQ(run_silent_install(c, {}, options()), GetParam().result);
 
   if (GetParam().driver_service_left) {
     add_key(expected, "HKLM", kServices + "ZoVod");
     keep_from_now(expected, "HKLM", kServices + "ZoVod");
+  }
+  // The rollback takes the settings key away, with what the test had put there.
+  for (auto it = expected.begin(); it != expected.end();) {
+    it = it->first.rfind(key_entry("HKLM", kProductKey), 0) == 0 ? expected.erase(it) : std::next(it);
   }
   // Keys that held the removed ones stay, as they do on every system.
   add_key(expected, "HKLM", "Software\\Velmora");

@@ -23,6 +23,7 @@ class UnusedServices : public ServiceControl {
   StartOutcome start(const std::string&) override { return StartOutcome::Failed; }
   bool stop(const std::string&) override { return false; }
   bool remove(const std::string&) override { return false; }
+  bool wait_until_gone(const std::string&) override { return true; }
 };
 class UnusedRunner : public ProgramRunner {
  public:

@@ -20,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/services.h"
+#include "platform/udp.h"
 #include "service_control.h"
 
 namespace install::testing_support {
@@ -54,6 +55,7 @@ class FaultyServices : public ServiceControl {
   StartOutcome start(const std::string& name) override { return real_.start(name); }
   bool stop(const std::string& name) override { return real_.stop(name); }
   bool remove(const std::string& name) override { return real_.remove(name); }
+  bool wait_until_gone(const std::string& name) override { return real_.wait_until_gone(name); }
 
  private:
   ServiceControl& real_;
@@ -104,6 +106,39 @@ class InstallationTest : public MachineTest {
     ::setenv("ZENTARI_TIME_SCALE", "100", 1);
     media_ = folder_text(platform::fs::join(root(), "media"));
     lay_out_media();
+    // The agent an installation starts listens on a port no other test uses, and on any free
+    // discovery port, so tests that run side by side never meet.
+    {
+      auto probe = platform::net::UdpSocket::create();
+      EXPECT_TRUE(probe && probe->bind(0, "0.0.0.0"));
+      port_ = probe ? probe->local_port() : 0;
+    }
+    registry_.set_dword(platform::RootKey::LocalMachine, kSettingsKey, "Discovery Port Number", 0);
+  }
+
+  // "-p <the test's port> -l Lab".
+  std::string options() const { return "-p " + std::to_string(port_) + " -l Lab"; }
+
+  // Waits until the agent service an installation started has written what its loop writes at
+  // its start ("Order" = "Run", "Get Log", "Log File"), so that a registry snapshot no longer
+  // races it. An agent removed before has left "Order" = "Down".
+  bool agent_loop_started() {
+    for (int i = 0; i < 3000; ++i) {
+      auto order = registry_.get_value(platform::RootKey::LocalMachine, kSettingsKey, "Order");
+      if (order && order->as_string() == "Run" &&
+          registry_.get_value(platform::RootKey::LocalMachine, kSettingsKey, "Log File")) {
+        return true;
+      }
+      platform::system_clock().sleep_ms(10 * platform::time_scale());
+    }
+    // Say what the agent did instead.
+    for (const std::string& name : registry_.value_names(platform::RootKey::LocalMachine, kSettingsKey)) {
+      auto value = registry_.get_value(platform::RootKey::LocalMachine, kSettingsKey, name);
+      ADD_FAILURE() << name << " = " << (value ? value->as_string() : "?");
+    }
+    ADD_FAILURE() << platform::fs::read_file(platform::fs::join(machine_.directory(), "services/ZNTA_Agent.log"))
+                         .value_or("(no service log)");
+    return false;
   }
 
   ~InstallationTest() override {
@@ -139,6 +174,7 @@ class InstallationTest : public MachineTest {
     copy(part(built, "libzentari_platform.so"), media_ + "libzentari_platform.so");
     copy(part(built, "RavlinSvc"), files + "RavlinSvc");
     copy(part(built, "libzentari_platform.so"), files + "libzentari_platform.so");
+    copy(part(built, "zsvchost"), files + "zsvchost");  // the service manager's host, beside its callers
     copy(part(parts, "Sundrel"), files + "Sundrel");
     put(files + "kalvi", "scheduler placeholder\n");
     put(files + "kalvi.ini", "[RULES]\r\n");
@@ -191,6 +227,7 @@ class InstallationTest : public MachineTest {
   std::unique_ptr<FirewallLibrary> firewall_;
   bool firewall_loaded_ = false;
   std::string media_;
+  std::uint16_t port_ = 0;
 };
 
 }  // namespace install::testing_support
