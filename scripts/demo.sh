@@ -62,9 +62,18 @@ for _ in $(seq 100); do [ -s "$ready" ] && [ -s "$demo/smtp.ready" ] && break; s
 "$zmachine" spool list
 
 step "silent installation from the media"
+# The agent's command port: 11562 as usual, or a free one when another agent holds it already.
+agent_port=$(/usr/bin/python3 -c '
+import socket
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+try:
+    s.bind(("0.0.0.0", 11562))
+except OSError:
+    s.bind(("0.0.0.0", 0))
+print(s.getsockname()[1])')
 ls "$media" "$media/files"
 set +e
-"$media/Install" -p 11562 -l "Lab 2, second floor" -c "Printer Admin"
+"$media/Install" -p "$agent_port" -l "Lab 2, second floor" -c "Printer Admin"
 result=$?
 set -e
 echo "installer result $result (1: installed)"
@@ -88,8 +97,8 @@ step "the machine's clock runs a minute per second from 08:32, and the machine b
 "$zmachine" service query
 
 step "the management server: the agent's identity, and a collection schedule at minute 42"
-"$console" add 127.0.0.1
-"$console" set-schedule 127.0.0.1 "D*/*/*_*:42"
+"$console" --port "$agent_port" add 127.0.0.1
+"$console" --port "$agent_port" set-schedule 127.0.0.1 "D*/*/*_*:42"
 echo "--- kalvi.ini as the agent wrote it"
 tr -d '\r' < "$install_dir/kalvi.ini"
 
@@ -102,7 +111,7 @@ for _ in $(seq 600); do [ "$(mails)" -ge 2 ] && [ -f "$install_dir/Ravlin.dat" ]
 echo "mails in the mailbox: $(mails)"
 
 step "the device data file, fetched from the agent as the server does"
-"$console" fetch 127.0.0.1 | tr -d '\r' | head -20
+"$console" --port "$agent_port" fetch 127.0.0.1 | tr -d '\r' | head -20
 for file in notification.dat Ravlin.dat; do
   step "$file"
   if [ -f "$install_dir/$file" ]; then tr -d '\r' < "$install_dir/$file" | head -30; else echo "(not written)"; fi
