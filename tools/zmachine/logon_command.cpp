@@ -1,11 +1,11 @@
 // zmachine logon: what the machine runs when a user logs on: the command lines of the "RunOnce"
 // key, each removed before it runs so that it runs once even if it fails.
 #include <cstdint>
-#include <cstdlib>
 #include <iostream>
 
 #include "commands.h"
 #include "platform/clock.h"
+#include "platform/machine.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 
@@ -42,8 +42,12 @@ int run_logon_command(const platform::Machine& machine, const std::vector<std::s
     std::cerr << "zmachine logon: " << registry.error() << "\n";
     return kExitFailure;
   }
-  // The programs of the log-on belong to this machine, also when it was chosen with --machine.
-  ::setenv("ZENTARI_MACHINE", machine.directory().c_str(), 1);
+  // The programs of the log-on find their machine in the environment, as every program does.
+  if (platform::Machine::default_directory() != machine.directory()) {
+    std::cerr << "zmachine logon: the log-on's programs would not run on " << machine.directory()
+              << "; set ZENTARI_MACHINE to it instead of giving --machine\n";
+    return kExitUsage;
+  }
   constexpr auto root = platform::RootKey::LocalMachine;
   for (const std::string& name : registry.value_names(root, kRunOnceKey)) {
     auto value = registry.get_value(root, kRunOnceKey, name);
