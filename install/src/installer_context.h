@@ -43,7 +43,7 @@ class RegistryAccess {
 };
 
 // One service as the installer registers it.
-struct ServiceSpec {
+struct ServiceDefinition {
   std::string name;
   std::string display_name;
   std::uint32_t type = 0x10;          // own process; 1 = kernel driver
@@ -64,7 +64,7 @@ class ServiceControl {
   // False when the service manager cannot be reached.
   virtual bool open_manager() = 0;
   // Creates the service, or opens it when it exists already; false when neither works.
-  virtual bool create_or_open(const ServiceSpec& spec) = 0;
+  virtual bool create_or_open(const ServiceDefinition& service) = 0;
   virtual bool exists(const std::string& name) = 0;
   virtual StartOutcome start(const std::string& name) = 0;
   // Sends the stop request and waits for the service to stop; false when it did not run.

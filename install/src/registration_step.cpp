@@ -12,30 +12,30 @@ namespace {
 
 using platform::RootKey;
 
-ServiceSpec driver_service() {
-  ServiceSpec spec;
-  spec.name = kDriverService;
-  spec.display_name = kDriverService;
-  spec.type = 1;  // kernel driver
-  spec.image = kDriverImage;
-  spec.group = kDriverGroup;
-  spec.request_tag = true;
-  spec.depend_on_groups = {"Parallel arbitrator"};
-  spec.depend_on_services = {"Parport"};
-  return spec;
+ServiceDefinition driver_service() {
+  ServiceDefinition service;
+  service.name = kDriverService;
+  service.display_name = kDriverService;
+  service.type = 1;  // kernel driver
+  service.image = kDriverImage;
+  service.group = kDriverGroup;
+  service.request_tag = true;
+  service.depend_on_groups = {"Parallel arbitrator"};
+  service.depend_on_services = {"Parport"};
+  return service;
 }
 
-ServiceSpec scheduler_service(const std::string& install) {
-  ServiceSpec spec;
-  spec.name = kSchedulerService;
-  spec.display_name = kSchedulerServiceDisplayName;
+ServiceDefinition scheduler_service(const std::string& install) {
+  ServiceDefinition service;
+  service.name = kSchedulerService;
+  service.display_name = kSchedulerServiceDisplayName;
   // A path with a blank is quoted, so the service manager can never take a shorter path's
   // program for the service host.
   const std::string image = install + kServiceHostProgram;
-  spec.image = image.find(' ') == std::string::npos ? image : "\"" + image + "\"";
-  spec.group = kSchedulerServiceGroup;
-  spec.depend_on_services = {"Spooler"};
-  return spec;
+  service.image = image.find(' ') == std::string::npos ? image : "\"" + image + "\"";
+  service.group = kSchedulerServiceGroup;
+  service.depend_on_services = {"Spooler"};
+  return service;
 }
 
 // Writes values of one step; remembers the first failure and goes on with the rest.

@@ -28,30 +28,30 @@ void report(const char* what, const platform::ServiceResult& result) {
 
 }  // namespace
 
-bool MachineServiceControl::create_or_open(const ServiceSpec& spec) {
+bool MachineServiceControl::create_or_open(const ServiceDefinition& service) {
   platform::ServiceConfig config;
-  config.display_name = spec.display_name;
-  config.command_line = spec.image;
-  config.start_type = static_cast<platform::ServiceStartType>(spec.start);
-  config.service_type = spec.type;
-  platform::ServiceResult result = manager_.create_service(spec.name, config);
-  if (result.error == platform::service_error::kServiceExists) return static_cast<bool>(manager_.open_service(spec.name));
+  config.display_name = service.display_name;
+  config.command_line = service.image;
+  config.start_type = static_cast<platform::ServiceStartType>(service.start);
+  config.service_type = service.type;
+  platform::ServiceResult result = manager_.create_service(service.name, config);
+  if (result.error == platform::service_error::kServiceExists) return static_cast<bool>(manager_.open_service(service.name));
   if (!result) {
     report("cannot create a service", result);
     return false;
   }
-  const std::string key = std::string(kServicesKey) + "\\" + spec.name;
+  const std::string key = std::string(kServicesKey) + "\\" + service.name;
   constexpr auto root = platform::RootKey::LocalMachine;
-  bool ok = registry_.set_dword(root, key, "ErrorControl", spec.error_control);
-  if (!spec.group.empty()) ok = registry_.set_string(root, key, "Group", spec.group) && ok;
-  if (spec.request_tag) ok = registry_.set_dword(root, key, "Tag", 1) && ok;
-  if (!spec.depend_on_services.empty()) {
-    ok = registry_.set_value(root, key, "DependOnService", multi_string(spec.depend_on_services)) && ok;
+  bool ok = registry_.set_dword(root, key, "ErrorControl", service.error_control);
+  if (!service.group.empty()) ok = registry_.set_string(root, key, "Group", service.group) && ok;
+  if (service.request_tag) ok = registry_.set_dword(root, key, "Tag", 1) && ok;
+  if (!service.depend_on_services.empty()) {
+    ok = registry_.set_value(root, key, "DependOnService", multi_string(service.depend_on_services)) && ok;
   }
-  if (!spec.depend_on_groups.empty()) {
-    ok = registry_.set_value(root, key, "DependOnGroup", multi_string(spec.depend_on_groups)) && ok;
+  if (!service.depend_on_groups.empty()) {
+    ok = registry_.set_value(root, key, "DependOnGroup", multi_string(service.depend_on_groups)) && ok;
   }
-  if (!ok) std::fprintf(stderr, "install: the configuration of the service %s is incomplete\n", spec.name.c_str());
+  if (!ok) std::fprintf(stderr, "install: the configuration of the service %s is incomplete\n", service.name.c_str());
   return true;
 }
 

@@ -12,7 +12,7 @@ class MachineServiceControl : public ServiceControl {
   MachineServiceControl(platform::ServiceManager& manager, RegistryAccess& registry)
       : manager_(manager), registry_(registry) {}
   bool open_manager() override { return true; }
-  bool create_or_open(const ServiceSpec& spec) override;
+  bool create_or_open(const ServiceDefinition& service) override;
   bool exists(const std::string& name) override;
   StartOutcome start(const std::string& name) override;
   bool stop(const std::string& name) override;

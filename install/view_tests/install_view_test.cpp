@@ -18,7 +18,7 @@ namespace install {
 class UnusedServices : public ServiceControl {
  public:
   bool open_manager() override { return false; }
-  bool create_or_open(const ServiceSpec&) override { return false; }
+  bool create_or_open(const ServiceDefinition&) override { return false; }
   bool exists(const std::string&) override { return false; }
   StartOutcome start(const std::string&) override { return StartOutcome::Failed; }
   bool stop(const std::string&) override { return false; }

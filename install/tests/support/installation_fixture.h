@@ -50,7 +50,7 @@ class FaultyServices : public ServiceControl {
   explicit FaultyServices(ServiceControl& real) : real_(real) {}
   bool manager_unreachable = false;
   bool open_manager() override { return !manager_unreachable && real_.open_manager(); }
-  bool create_or_open(const ServiceSpec& spec) override { return real_.create_or_open(spec); }
+  bool create_or_open(const ServiceDefinition& service) override { return real_.create_or_open(service); }
   bool exists(const std::string& name) override { return real_.exists(name); }
   StartOutcome start(const std::string& name) override { return real_.start(name); }
   bool stop(const std::string& name) override { return real_.stop(name); }
