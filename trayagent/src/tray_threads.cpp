@@ -11,11 +11,6 @@
 #include "tray_startup.h"
 
 namespace ravlin::tray {
-namespace {
-
-constexpr DiscoveryVariant kTrayDiscovery{0xFF, kTrayIdentityVersion, true, true};
-
-}  // namespace
 
 TrayThreads::TrayThreads(AgentContext& context, Resolver resolve, std::function<void()> port_changed,
                          std::function<void()> shut_down)

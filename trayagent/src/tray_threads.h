@@ -10,10 +10,16 @@
 
 #include "agent_context.h"
 #include "agent_control.h"
+#include "discovery.h"
+#include "tray_startup.h"
 #include "tray_commands.h"
 #include "tray_order.h"
 
 namespace ravlin::tray {
+
+// The tray agent's discovery: a random wait of up to 255 ms, its own version, answers only to the
+// server it knows, and a receive error ends the thread.
+inline constexpr DiscoveryVariant kTrayDiscovery{0xFF, kTrayIdentityVersion, true, true};
 
 class TrayThreads : public TrayWorkers {
  public:

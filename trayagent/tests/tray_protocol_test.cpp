@@ -160,3 +160,35 @@ TEST_F(TrayProtocol, ParametersSetKeepsTheMailValuesInTheRegistryAndTheOldSectio
 
 }  // namespace
 }  // namespace ravlin::tray
+
+namespace ravlin::tray {
+namespace {
+
+// Discovery: the reply goes to the requesting server's discovery port; here a test socket stands
+// at that port on 127.0.0.1.
+class TrayDiscovery : public TrayProtocol {
+ protected:
+  std::optional<std::string> Discover() {
+    settings_.WriteNumber("Discovery Port Number", server_.port());
+    AgentControl control;
+    control.discovery = true;
+    AnswerDiscoveryRequest(context_, control, "ZAGENTDISCOVER:127.0.0.1", kTrayDiscovery);
+    return server_.Receive(2000);
+  }
+};
+
+TEST_F(TrayDiscovery, AnswersWithItsOwnVersion) {
+  EXPECT_EQ(Discover(), "ZAGENTDISCOVER:"s + Field("agent-host") + Field("127.0.0.1") + Field("") + Field("") +
+                            Field("00:0c:29:ab:cd:ef") + Field("2.0") + "\0"s);
+}
+
+TEST_F(TrayDiscovery, AnswersOnlyTheServerItKnows) {
+  settings_.WriteString("Server IP Address", "127.0.0.2");
+  EXPECT_EQ(Discover(), std::nullopt);
+  EXPECT_NE(Log().find("Ravlin don't know this Zentari Server"), std::string::npos);
+  settings_.WriteString("Server IP Address", "127.0.0.1");
+  EXPECT_TRUE(Discover().has_value());
+}
+
+}  // namespace
+}  // namespace ravlin::tray
