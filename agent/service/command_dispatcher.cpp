@@ -37,18 +37,25 @@ constexpr CommandEntry kCommands[] = {
     {protocol::kReportSet, Command::ReportSet, "Ravlin Report Set Start", "Ravlin Report Set End"},
 };
 
+const CommandEntry* EntryFor(std::string_view datagram) {
+  for (const CommandEntry& candidate : kCommands) {
+    if (datagram.substr(0, candidate.keyword.size()) == candidate.keyword) return &candidate;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+std::optional<CommandLogLines> CommandLogLinesFor(std::string_view datagram) {
+  const CommandEntry* entry = EntryFor(datagram);
+  if (entry == nullptr) return std::nullopt;
+  return CommandLogLines{entry->start_line, entry->end_line};
+}
 
 void DispatchCommand(AgentContext& context, platform::net::UdpSocket& command_socket,
                      const platform::net::SocketAddress& sender, std::string_view datagram) {
   if (datagram.empty() || datagram.front() == '\0') return;
-  const CommandEntry* entry = nullptr;
-  for (const CommandEntry& candidate : kCommands) {
-    if (datagram.substr(0, candidate.keyword.size()) == candidate.keyword) {
-      entry = &candidate;
-      break;
-    }
-  }
+  const CommandEntry* entry = EntryFor(datagram);
   if (entry == nullptr) {
     context.log.Write("Ravlin Get Bad Command");
     return;

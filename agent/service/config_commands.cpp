@@ -38,6 +38,13 @@ void WriteText(AgentContext& context, const zentari::CMailerIni& ini, int entry,
   ini.WriteString(entry, text, n);
 }
 
+// Whether a text value may be stored: one with a control character is refused and logged.
+bool StorableText(AgentContext& context, int entry, std::string_view value) {
+  if (!HoldsControlCharacter(value.substr(0, protocol::kWorkBufferChars))) return true;
+  context.log.Writef(kLogLineChars, "Value refused for %s: control character", zentari::CMailerIni::KeyName(entry).c_str());
+  return false;
+}
+
 // One fixed-width field of "ZAGENTSETALL:": false at the first blank or NUL.
 bool ReadFixedField(DatagramReader& reader, std::size_t width, std::string& out) {
   out.clear();
@@ -68,7 +75,7 @@ std::string StripLeadingZeros(std::string_view digits) {
 
 }  // namespace
 
-void RunScheduleSet(AgentContext& context, DatagramReader& list) {
+void RunScheduleSet(AgentContext& context, DatagramReader& list, NotificationRule rule) {
   std::vector<std::string> patterns;
   while (true) {
     const int length = list.LengthByte();
@@ -91,7 +98,8 @@ void RunScheduleSet(AgentContext& context, DatagramReader& list) {
   platform::ini::transact(rules_path, [&](platform::ini::Document&) {
     const auto old_bytes = platform::fs::read_file(rules_path);
     if (!old_bytes) return false;  // no rules file: nothing changes and the scheduler is not told
-    const std::string new_text = RewriteRulesText(platform::fs::text_from_disk(*old_bytes), patterns);
+    const std::string new_text = RewriteRulesText(platform::fs::text_from_disk(*old_bytes), patterns,
+                                                    rule == NotificationRule::Included);
     // The new file is complete in the temporary file before it replaces the rules file, so a
     // reader never sees half of it.
     const std::string temp_path = context.File(protocol::kRulesTempFileName);
@@ -107,11 +115,22 @@ void RunScheduleSet(AgentContext& context, DatagramReader& list) {
   context.starter.Start(protocol::kSchedulerReloadCommandLine);
 }
 
-void HandleScheduleSet(AgentContext& context, std::string_view body) {
+void HandleScheduleSet(AgentContext& context, std::string_view body, NotificationRule rule) {
   DatagramReader reader(body);
   reader.LengthPrefixedField();  // the target field, unread
-  RunScheduleSet(context, reader);
+  RunScheduleSet(context, reader, rule);
 }
+
+MailerIniParametersStore::MailerIniParametersStore(AgentContext& context)
+    : path_(context.File(protocol::kMailerIniName)) {}
+void MailerIniParametersStore::Notification(bool on) { zentari::CMailerIni(path_).WriteBool(kNotification, on ? 1 : 0); }
+void MailerIniParametersStore::EmailAddress(const std::string& address) {
+  zentari::CMailerIni(path_).WriteString(kNotificationEmailAddress, address);
+}
+void MailerIniParametersStore::SmtpServer(const std::string& server) {
+  zentari::CMailerIni(path_).WriteString(kSmtpServerAddress, server);
+}
+void MailerIniParametersStore::SmtpPort(int port) { zentari::CMailerIni(path_).WriteInt(kSmtpServerPortNumber, port); }
 
 void HandleAddressSet(AgentContext& context, std::string_view body, platform::net::UdpSocket& command_socket) {
   DatagramReader reader(body);
@@ -146,13 +165,17 @@ void HandleAddressSet(AgentContext& context, std::string_view body, platform::ne
 }
 
 void HandleParametersSet(AgentContext& context, std::string_view body) {
+  MailerIniParametersStore store(context);
+  HandleParametersSet(context, body, store, NotificationRule::Included);
+}
+
+void HandleParametersSet(AgentContext& context, std::string_view body, ParametersStore& store, NotificationRule rule) {
   DatagramReader reader(body);
   reader.LengthPrefixedField();  // target
   context.log.Writef(kParametersLogLineChars, "Set Parameter(%s)", Text(reader.Rest()).c_str());
-  const zentari::CMailerIni ini(context.File(protocol::kMailerIniName));
 
   const bool notification = reader.Next() == 'n';
-  ini.WriteBool(kNotification, notification ? 1 : 0);
+  store.Notification(notification);
   context.log.Write(notification ? "E-mail Notification ON" : "E-mail Notification OFF");
 
   std::string field;
@@ -162,7 +185,7 @@ void HandleParametersSet(AgentContext& context, std::string_view body) {
   if (mail_length > 0 && !ReadFixedField(reader, static_cast<std::size_t>(mail_length), address)) {
     return context.log.Write("Parameter format error(-no email)");
   }
-  WriteText(context, ini, kNotificationEmailAddress, address);
+  if (StorableText(context, kNotificationEmailAddress, address)) store.EmailAddress(address.substr(0, protocol::kWorkBufferChars));
   context.log.Writef(kParametersLogLineChars, "Email Notification Address(%s)", address.c_str());
 
   if (!ReadFixedField(reader, 3, field)) return context.log.Write("Parameter format error(-no server length)");
@@ -171,19 +194,19 @@ void HandleParametersSet(AgentContext& context, std::string_view body) {
   if (server_length > 0 && !ReadFixedField(reader, static_cast<std::size_t>(server_length), server)) {
     return context.log.Write("Parameter format error(-no server)");
   }
-  WriteText(context, ini, kSmtpServerAddress, server);
+  if (StorableText(context, kSmtpServerAddress, server)) store.SmtpServer(server.substr(0, protocol::kWorkBufferChars));
   context.log.Writef(kParametersLogLineChars, "SMTP Server Address(%s)", server.c_str());
 
   if (!ReadFixedField(reader, 5, field)) return context.log.Write("Parameter format error(-no smtp port)");
   int smtp_port = LeadingNumber(field);
   if (smtp_port <= 0 || smtp_port > 65535) smtp_port = 25;
   context.log.Writef(kParametersLogLineChars, "SMTP Port Change(%d)", smtp_port);
-  ini.WriteInt(kSmtpServerPortNumber, smtp_port);
+  store.SmtpPort(smtp_port);
 
   reader.Skip(5);
   if (!ReadFixedField(reader, 4, field)) return context.log.Write("Parameter format error(-no schedule length)");
   reader.Skip(1);
-  RunScheduleSet(context, reader);
+  RunScheduleSet(context, reader, rule);
 }
 
 void HandleNotificationSet(AgentContext& context, std::string_view body) {

@@ -29,18 +29,30 @@ std::uint16_t DiscoveryPort(const SettingsRegistry& settings) {
 
 }  // namespace
 
-std::int64_t DiscoveryWaitMs(std::int64_t unix_seconds) {
+std::int64_t DiscoveryWaitMs(std::int64_t unix_seconds, std::uint32_t mask) {
   std::minstd_rand generator(static_cast<std::minstd_rand::result_type>(unix_seconds));
-  return static_cast<std::int64_t>(generator() & 0x1FF);
+  return static_cast<std::int64_t>(generator() & mask);
 }
 
-bool AnswerDiscoveryRequest(AgentContext& context, AgentControl& control, std::string_view datagram) {
+bool AnswerDiscoveryRequest(AgentContext& context, AgentControl& control, std::string_view datagram,
+                            const DiscoveryVariant& variant) {
   std::string server(AsCText(datagram.substr(protocol::kDiscover.size())));
   if (server.size() > protocol::kServerNameChars) server.resize(protocol::kServerNameChars);
   const std::vector<std::string> addresses = platform::net::resolve_ipv4(server);
   if (addresses.empty()) return false;
 
-  if (!WaitUnlessStopped(control, DiscoveryWaitMs(context.clock.unix_now()))) return false;
+  if (!WaitUnlessStopped(control, DiscoveryWaitMs(context.clock.unix_now(), variant.wait_mask))) return false;
+  if (variant.known_server_only) {
+    std::string known;
+    context.settings.ReadString("Server IP Address", kSettingBufferSize, known);
+    if (!known.empty()) {
+      const std::vector<std::string> known_addresses = platform::net::resolve_ipv4(known);
+      if (known_addresses.empty() || known_addresses.front() != addresses.front()) {
+        context.log.Write("Ravlin don't know this Zentari Server");
+        return false;
+      }
+    }
+  }
 
   auto socket = platform::net::UdpSocket::create();
   if (!socket || !socket->set_non_blocking()) return false;  // a socket that was made is closed with it
@@ -52,14 +64,15 @@ bool AnswerDiscoveryRequest(AgentContext& context, AgentControl& control, std::s
     context.log.Write("Ravlin don't know this Host Name");
     return false;
   }
-  const std::string reply = BuildIdentityReply(protocol::kDiscover, *fields);
+  const std::string reply = BuildIdentityReply(protocol::kDiscover, *fields, variant.version);
   if (context.log.IsOn()) {
     context.log.Write(fields->host_name);
     context.log.Write(fields->address);
     context.log.Write(fields->location);
     context.log.Write(fields->contact);
     context.log.Write(fields->mac_address);
-    context.log.Write(fields->mac_address);
+    // The service names the MAC address a second time where the tray agent names its version.
+    context.log.Write(variant.known_server_only ? variant.version : std::string_view(fields->mac_address));
     context.log.Write("Send OK:");
     context.log.Write(std::string_view(reply).substr(0, reply.size() - 1));
   }
@@ -67,7 +80,7 @@ bool AnswerDiscoveryRequest(AgentContext& context, AgentControl& control, std::s
   return true;
 }
 
-void RunDiscovery(AgentContext& context, AgentControl& control) {
+void RunDiscovery(AgentContext& context, AgentControl& control, const DiscoveryVariant& variant) {
   std::optional<platform::net::UdpSocket> socket;
   for (int attempt = 0; attempt < kDiscoverySocketAttempts && !socket; ++attempt) {
     if (attempt > 0 && !WaitUnlessStopped(control, kDiscoverySocketRetryMs)) return;
@@ -90,10 +103,14 @@ void RunDiscovery(AgentContext& context, AgentControl& control) {
     if (waited == platform::net::WaitResult::Stopped || waited == platform::net::WaitResult::Failed) break;
     if (waited != platform::net::WaitResult::Readable) continue;
     const auto got = socket->receive(buffer.data(), protocol::kDiscoveryDatagramBytes);
-    if (!got || *got == 0) continue;  // receive errors are ignored here
+    if (!got && variant.receive_error_ends) {
+      context.log.Writef(kLogLineChars, "Socket Error = %d", static_cast<int>(got.status().code()));
+      break;
+    }
+    if (!got || *got == 0) continue;  // receive errors are ignored by the service
     const std::string_view datagram(buffer.data(), *got);
     if (datagram.substr(0, protocol::kDiscover.size()) == protocol::kDiscover) {
-      AnswerDiscoveryRequest(context, control, datagram);
+      AnswerDiscoveryRequest(context, control, datagram, variant);
     }
   }
 }

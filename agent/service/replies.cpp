@@ -33,7 +33,7 @@ std::optional<IdentityFields> GatherIdentity(AgentContext& context, const std::s
   return fields;
 }
 
-std::string BuildIdentityReply(std::string_view keyword, const IdentityFields& fields) {
+std::string BuildIdentityReply(std::string_view keyword, const IdentityFields& fields, std::string_view version) {
   std::string reply(keyword);
   auto append = [&](std::string_view text) {
     text = text.substr(0, protocol::kWorkBufferChars);
@@ -45,17 +45,17 @@ std::string BuildIdentityReply(std::string_view keyword, const IdentityFields& f
   append(fields.location);
   append(fields.contact);
   append(fields.mac_address);
-  append(protocol::kAgentVersion);
+  append(version);
   reply += '\0';
   return reply;
 }
 
 void SendIdentityReply(AgentContext& context, const platform::net::UdpSocket& socket,
-                       const platform::net::SocketAddress& to, std::string_view keyword) {
+                       const platform::net::SocketAddress& to, std::string_view keyword, std::string_view version) {
   const auto fields = GatherIdentity(context, to.dotted());
   if (!fields) return;
   context.log.Writef(kLogLineChars, "Ravlin Send from %s", fields->host_name.c_str());
-  SendReply(context, socket, to, BuildIdentityReply(keyword, *fields));
+  SendReply(context, socket, to, BuildIdentityReply(keyword, *fields, version));
 }
 
 void SendDataFile(AgentContext& context, const platform::net::UdpSocket& socket, const platform::net::SocketAddress& to) {

@@ -7,6 +7,7 @@
 
 #include "agent_context.h"
 #include "platform/udp.h"
+#include "protocol.h"
 
 namespace ravlin {
 
@@ -27,13 +28,16 @@ struct IdentityFields {
 // be had.
 std::optional<IdentityFields> GatherIdentity(AgentContext& context, const std::string& reference);
 // keyword, six length-prefixed fields (host name, address, location, contact, MAC address,
-// version) and one NUL. Each length byte is the low 8 bits of its text's length.
-std::string BuildIdentityReply(std::string_view keyword, const IdentityFields& fields);
+// version) and one NUL. Each length byte is the low 8 bits of its text's length. The tray agent
+// names a version of its own.
+std::string BuildIdentityReply(std::string_view keyword, const IdentityFields& fields,
+                               std::string_view version = protocol::kAgentVersion);
 
 // "ZAGENTADD:" and "ZAREFRESH:": the reply goes back to the request's sender from the command
 // socket. Nothing is sent when the host name cannot be had.
 void SendIdentityReply(AgentContext& context, const platform::net::UdpSocket& socket,
-                       const platform::net::SocketAddress& to, std::string_view keyword);
+                       const platform::net::SocketAddress& to, std::string_view keyword,
+                       std::string_view version = protocol::kAgentVersion);
 
 // "ZAGENTGET:": the data file read as text (CR LF becomes LF) in datagrams of at most
 // kUploadDatagramBytes, or the single "\n" when there is no file.

@@ -14,7 +14,8 @@ bool IsAcceptableTimePattern(std::string_view entry) {
   return true;
 }
 
-std::string RewriteRulesText(std::string_view old_text, const std::vector<std::string>& patterns) {
+std::string RewriteRulesText(std::string_view old_text, const std::vector<std::string>& patterns,
+                             bool with_notification_rule) {
   std::string text;
   std::size_t pos = 0;
   while (pos < old_text.size()) {
@@ -27,7 +28,7 @@ std::string RewriteRulesText(std::string_view old_text, const std::vector<std::s
     pos = has_end ? end + 1 : end;
     if (line.substr(0, kRulesSectionLine.size()) == kRulesSectionLine) break;
   }
-  text += kNotificationRuleLine;
+  if (with_notification_rule) text += kNotificationRuleLine;
   for (const std::string& pattern : patterns) {
     text += pattern;
     text += kCollectionRuleSuffix;

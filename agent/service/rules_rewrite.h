@@ -22,6 +22,8 @@ bool IsAcceptableTimePattern(std::string_view entry);
 // The new rules file text (LF line ends, as read in text mode) from the old one and the accepted
 // patterns. Lines up to and including the first line beginning with "[RULES]" are kept (all
 // lines when there is none); a kept last line without its line end gets one.
-std::string RewriteRulesText(std::string_view old_text, const std::vector<std::string>& patterns);
+// The tray agent's schedule set leaves the notification rule out.
+std::string RewriteRulesText(std::string_view old_text, const std::vector<std::string>& patterns,
+                             bool with_notification_rule = true);
 
 }  // namespace ravlin

@@ -49,7 +49,8 @@ class Installation {
       if (!bytes) throw std::runtime_error("cannot copy " + from);
       const std::string to = platform::fs::join(folder_, name);
       platform::fs::write_file_atomic(to, *bytes);
-      if (name == "orvek" || name == "kalvi" || name == "sundrel" || name == "zsvchost" || name == "RavlinSvc")
+      if (name == "orvek" || name == "kalvi" || name == "sundrel" || name == "zsvchost" || name == "RavlinSvc" ||
+          name == "dovrin")
         make_executable(to);
     }
     ::setenv("ZENTARI_MACHINE", machine_.directory().c_str(), 1);
@@ -128,6 +129,11 @@ class Installation {
       (line.compare(mark, std::string::npos, " -- connection opened") == 0 ? opened : ended) += 1;
     }
     return opened == ended;
+  }
+
+  // Points an existing port at another simulated printer.
+  void move_port(const std::string& port, int tcp_port) {
+    spooler_.add_port(port, "socket://127.0.0.1:" + std::to_string(tcp_port));
   }
 
   std::vector<std::string> data_file(const std::string& name) { return lines_of(read_text_file(path(name))); }

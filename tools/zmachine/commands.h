@@ -21,3 +21,4 @@ int run_spool_command(const platform::Machine& machine, const std::vector<std::s
 int run_service_command(const platform::Machine& machine, const std::vector<std::string>& args);
 int run_clock_command(const platform::Machine& machine, const std::vector<std::string>& args);
 int run_boot_command(const platform::Machine& machine, const std::vector<std::string>& args);
+int run_logon_command(const platform::Machine& machine, const std::vector<std::string>& args);

@@ -21,6 +21,7 @@ constexpr const char* kUsage =
     "  service create, start, stop, pause, continue, control, query and delete services\n"
     "          (zmachine service --help)\n"
     "  boot    start the automatic services, as the machine does when it starts\n"
+    "  logon   run what a log-on runs: the RunOnce command lines (zmachine logon --help)\n"
     "  clock   the machine's own time and rate (zmachine clock --help)\n"
     "\n"
     "The machine is DIR, else $ZENTARI_MACHINE, else /var/lib/zentari when writable, else\n"
@@ -42,6 +43,7 @@ constexpr CommandEntry kCommands[] = {
     {"spool", run_spool_command},
     {"service", run_service_command},
     {"boot", run_boot_command},
+    {"logon", run_logon_command},
     {"clock", run_clock_command},
 };
 

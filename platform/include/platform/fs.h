@@ -72,4 +72,16 @@ class ZENTARI_PLATFORM_API TempDirectory {
 
 ZENTARI_PLATFORM_API bool remove_tree(const std::string& path);
 
+// Copies one file's bytes and permission bits (an executable stays executable) over `to`, through
+// a temporary file in the target's folder, so the target is either the old or the whole new file.
+// A target that exists as a folder is not replaced. On failure *error gets the system's error
+// number and *message a one-line reason.
+bool copy_file(const std::string& from, const std::string& to, int* error = nullptr, std::string* message = nullptr);
+// Whether the entry itself is a folder: a symbolic link to one is not, so a walk that descends
+// only into such entries never leaves the tree it started in.
+bool is_folder_entry(const std::string& path);
+// Gives the owner write permission, as clearing a read-only attribute does; true when the file
+// is writable afterwards.
+bool make_writable(const std::string& path);
+
 }  // namespace platform::fs

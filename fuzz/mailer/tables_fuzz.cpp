@@ -1,0 +1,26 @@
+// Fuzz target: the mailer's installation tables as hostile text: "ntfcode.dat" (error groups) and
+// "err2str.csv" (status texts), then lookups in both.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "error_groups.h"
+#include "status_text.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  dovrin::ErrorGroupTable groups;
+  groups.Load(text);
+  std::string name;
+  for (long long code : {0LL, 10001LL, 40022LL, -1LL, 99999999999LL}) {
+    const int group = groups.Classify(code, name);
+    if (group < -1 || group > 15 || name.size() > dovrin::kMaxGroupNameChars) __builtin_trap();
+  }
+  const auto table = dovrin::ErrorCodeToString::FromText(text);
+  std::string status;
+  for (int column = 0; column < 5; ++column) {
+    if (table.Lookup(40022, column, status) == 0 && status.size() >= dovrin::kStatusTextBufferSize) __builtin_trap();
+  }
+  return 0;
+}
