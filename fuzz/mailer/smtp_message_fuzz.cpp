@@ -24,6 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (line.empty() || line[0] != ' ') ++names;
     start = end + 2;
   }
-  if (names != 7) __builtin_trap();  // Date, From, To, Subject, Message-ID, MIME-Version, Content-Type
+  // Date, From, To, Subject, Message-ID, MIME-Version, Content-Type, and for a text mail its
+  // Content-Transfer-Encoding.
+  if (names != (mail.file_name.empty() ? 8u : 7u)) __builtin_trap();
   return 0;
 }
