@@ -130,4 +130,11 @@ TEST_F(SmtpLibrary, FailuresGiveTheirResultCodes) {
   EXPECT_EQ(send(closed_port, "admin@site.test", "s", "b", nullptr), SMTP_CONNECT_FAILED);
 }
 
+TEST_F(SmtpLibrary, AServerThatNeverAnswersEndsWithinTheCallersBound) {
+  // The connection is taken by the listener's backlog; no greeting ever comes.
+  auto silent = platform::net::TcpListener::listen("127.0.0.1", 0);
+  ASSERT_TRUE(silent);
+  EXPECT_EQ(check(silent->port(), 1, "u", "p", 0, 0), SMTP_TIMED_OUT);  // authenticated checks wait 5 s
+}
+
 }  // namespace
