@@ -26,6 +26,7 @@ class CannedReply : public ReplySource {
     return PortRead{1, static_cast<std::uint32_t>(count)};
   }
   void pause_ms(std::int64_t) override {}
+  std::int64_t now_ms() override { return 0; }
   void restart() { offset_ = 0; }
 
  private:

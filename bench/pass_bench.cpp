@@ -138,6 +138,7 @@ class MeteredReplySource : public orvek::ReplySource {
     return inner_.read(buffer, capacity);
   }
   void pause_ms(std::int64_t ms) override { inner_.pause_ms(ms); }
+  std::int64_t now_ms() override { return inner_.now_ms(); }
   double read_cpu_ms() const { return read_cpu_ms_; }
 
  private:

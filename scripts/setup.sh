@@ -2,7 +2,9 @@
 # Installs the Debian packages the build and the tests need, when any is missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libsqlite3-dev libssl-dev libcurl4-openssl-dev python3 python3-aiosmtpd openssl)
+          libsqlite3-dev libssl-dev libcurl4-openssl-dev python3 python3-aiosmtpd
+          openssl                    # the SMTP tests make their certificates with it
+          clang libclang-rt-14-dev)  # clang and its libFuzzer runtime: the fuzz targets
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The whole test suite on a fresh machine: packages, the normal build and its tests, then the
-# AddressSanitizer + UndefinedBehaviorSanitizer build and the same tests again.
+# AddressSanitizer + UndefinedBehaviorSanitizer build and the same tests again, then every fuzz
+# target over its corpus for a few seconds (scripts/fuzz.sh runs them longer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -11,4 +12,6 @@ for preset in default sanitize; do
   echo "=== $preset tests"
   ctest --preset "$preset" || status=1
 done
+echo "=== fuzz targets"
+scripts/fuzz.sh all 7 || status=1
 exit $status

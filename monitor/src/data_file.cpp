@@ -1,6 +1,7 @@
 #include "data_file.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "discovery.h"
 #include "platform/fs.h"
@@ -29,8 +30,35 @@ void add_suffix(std::string& line, std::string_view suffix) {
   trim_trailing(line);
 }
 
+// The lines of a block: CR LF, a bare CR and a bare LF each end one.
+std::vector<std::string_view> block_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    lines.push_back(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  lines.push_back(text.substr(start));
+  return lines;
+}
 
 }  // namespace
+
+std::string as_one_line(std::string_view text) {
+  std::string line;
+  line.reserve(text.size() + 1);
+  std::size_t quotes = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;  // CR LF: one blank
+    line.push_back(c == '\r' || c == '\n' || c == '\0' ? ' ' : c);
+    if (c == '"') ++quotes;
+  }
+  if (quotes % 2 != 0) line.push_back('"');
+  return line;
+}
 
 bool DataFile::suppressed(std::string_view value) const {
   return settings_.illegal_data_mode == kSuppressUnknownMode && value.size() >= 2 && value[0] == '"' &&
@@ -77,10 +105,10 @@ void DataFile::write_list_item(std::string_view name, std::string_view value, st
     }
     if (line.size() > kMaxListLineChars) break;
   }
-  const bool cut = line.size() > kMaxListLineChars;
-  if (cut) line.resize(kMaxListLineChars);
+  // A cut line is closed as well: the quote opened here is always closed here.
+  if (line.size() > kMaxListLineChars) line.resize(kMaxListLineChars);
   trim_trailing(line);
-  if (!cut) line.push_back('"');
+  line.push_back('"');
   add_suffix(line, suffix);
   write_line(line);
 }
@@ -93,28 +121,66 @@ void DataFile::ensure_folder() {
   if (!platform::fs::is_directory(folder)) platform::fs::make_directory(folder);
 }
 
+void DataFile::append(const std::string& bytes) {
+  // One lost line leaves the temporary file incomplete; the next line still tries (the file may
+  // only have been out of reach for a moment), but this run no longer publishes.
+  if (!platform::fs::append_file(settings_.temp_path, bytes)) settings_.line_lost = true;
+}
+
 void DataFile::write_line(std::string_view text) {
   if (!hooks_.write_enabled()) return;
   ensure_folder();
-  std::string bytes(text);
-  bytes.append(kLineEnd);
-  platform::fs::append_file(settings_.temp_path, bytes);
+  append(as_one_line(text) + std::string(kLineEnd));
 }
 
-void DataFile::append_raw(std::string_view text) {
-  std::string bytes(text);
-  bytes.append(kLineEnd);
-  platform::fs::append_file(settings_.temp_path, bytes);
+namespace {
+
+std::string block_bytes(std::string_view text) {
+  std::string bytes;
+  for (const std::string_view line : block_lines(text)) {
+    bytes.append(as_one_line(line));
+    bytes.append(kLineEnd);
+  }
+  return bytes;
 }
+
+}  // namespace
+
+void DataFile::write_block(std::string_view text) {
+  if (!hooks_.write_enabled()) return;
+  ensure_folder();
+  append(block_bytes(text));
+}
+
+void DataFile::append_raw(std::string_view text) { append(block_bytes(text)); }
 
 void DataFile::reset() {
+  settings_.line_lost = false;
   if (!settings_.temp_path.empty()) platform::fs::remove_file(settings_.temp_path);
 }
 
-void DataFile::publish() {
-  if (settings_.data_path.empty() || settings_.temp_path.empty()) return;
-  platform::fs::remove_file(settings_.data_path);
-  platform::fs::rename_file(settings_.temp_path, settings_.data_path);
+PublishResult DataFile::publish() {
+  if (settings_.data_path.empty() || settings_.temp_path.empty()) return PublishResult::kNothingWritten;
+  if (settings_.line_lost) {
+    platform::fs::remove_file(settings_.temp_path);
+    std::fprintf(stderr,
+                 "orvek: %s could not be written completely (disk full or I/O error); the data file %s "
+                 "of the last complete run is kept\n",
+                 settings_.temp_path.c_str(), settings_.data_path.c_str());
+    return PublishResult::kIncomplete;
+  }
+  if (!platform::fs::exists(settings_.temp_path)) {
+    // Nothing was written in this run: the old data file goes, and none replaces it.
+    platform::fs::remove_file(settings_.data_path);
+    return PublishResult::kNothingWritten;
+  }
+  // The rename replaces the data file in one step, so readers see the old file or the new one.
+  if (!platform::fs::rename_file(settings_.temp_path, settings_.data_path)) {
+    std::fprintf(stderr, "orvek: %s could not be renamed to %s; the data file was not replaced\n",
+                 settings_.temp_path.c_str(), settings_.data_path.c_str());
+    return PublishResult::kRenameFailed;
+  }
+  return PublishResult::kPublished;
 }
 
 std::string port_line_name(int index, const PortRecord& record, bool usable) {

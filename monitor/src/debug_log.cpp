@@ -22,18 +22,23 @@ std::string as_text(const std::string& bytes) { return bytes.substr(0, bytes.fin
 
 std::string rule_line() { return "\r\n" + std::string(kRuleWidth, '=') + "\r\n"; }
 
-// Opens, appends and closes the log for one entry. A log that cannot be opened loses the entry.
-void write_entry(const std::string& path, std::string entry) {
-  if (entry.size() > kMaxEntryChars) entry.resize(kMaxEntryChars);
-  platform::fs::append_file(path, entry);
-}
-
 }  // namespace
+
+// Opens, appends and closes the log for one entry. A log that cannot be written loses the entry;
+// the first loss of a log is said on stderr, as the log no longer shows the whole run.
+void DebugLog::write_entry(std::string entry) {
+  if (entry.size() > kMaxEntryChars) entry.resize(kMaxEntryChars);
+  if (platform::fs::append_file(path_, entry) || entry_lost_) return;
+  entry_lost_ = true;
+  std::fprintf(stderr, "orvek: the debug log %s could not be written (disk full or I/O error); it misses entries\n",
+               path_.c_str());
+}
 
 DebugLog::DebugLog(platform::Clock& clock) : clock_(clock) {}
 
 void DebugLog::start(const std::string& path) {
   path_ = path;
+  entry_lost_ = false;
   if (!path_.empty()) platform::fs::remove_file(path_);
   started_ms_ = clock_.monotonic_ms();
 }
@@ -42,7 +47,7 @@ void DebugLog::append(const std::string& text) {
   if (!active()) return;
   std::string entry = as_text(text);
   if (entry.size() > kMaxLoggedTextChars) return;
-  write_entry(path_, std::move(entry));
+  write_entry(std::move(entry));
 }
 
 void DebugLog::pass_header(const std::string& printer_name, const std::string& port_name,
@@ -74,7 +79,7 @@ void DebugLog::sent(const std::string& text) {
   if (!active()) return;
   const std::string body = as_text(text);
   if (body.size() > kMaxLoggedTextChars) return;
-  write_entry(path_, "\r\n-------------------\r\nTRANSMIT (" +
+  write_entry("\r\n-------------------\r\nTRANSMIT (" +
                         elapsed_text(clock_.monotonic_ms() - started_ms_) + "):\r\n" + body + "\r\n");
 }
 
@@ -82,8 +87,8 @@ void DebugLog::received(const std::string& text) {
   if (!active()) return;
   const std::string body = as_text(text);
   if (body.size() > kMaxLoggedTextChars) return;
-  write_entry(path_, "\r\nRECEIVE  (" + elapsed_text(clock_.monotonic_ms() - started_ms_) + "):\r\n" + body + "\r\n");
-  write_entry(path_, "\r\n");
+  write_entry("\r\nRECEIVE  (" + elapsed_text(clock_.monotonic_ms() - started_ms_) + "):\r\n" + body + "\r\n");
+  write_entry("\r\n");
 }
 
 }  // namespace orvek

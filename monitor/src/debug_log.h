@@ -18,6 +18,8 @@ class DebugLog {
   // Sets the log path, deletes an existing file of that name and restarts the log clock.
   void start(const std::string& path);
   bool active() const { return !path_.empty(); }
+  // True once an entry could not be written since the log was started.
+  bool entry_lost() const { return entry_lost_; }
   const std::string& path() const { return path_; }
 
   void append(const std::string& text);
@@ -26,8 +28,11 @@ class DebugLog {
   void received(const std::string& text);
 
  private:
+  void write_entry(std::string entry);
+
   platform::Clock& clock_;
   std::string path_;
+  bool entry_lost_ = false;
   std::int64_t started_ms_ = 0;
 };
 

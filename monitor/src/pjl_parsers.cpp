@@ -96,8 +96,9 @@ std::vector<ReplyLine> crlf_lines(std::string_view reply) {
   return lines;
 }
 
+// A status line begins with "CODE=": one that only holds it ("XCODE=1", DISPLAY="CODE=5") is not one.
 bool is_status_line(std::string_view line) {
-  return line.size() <= kMaxStatusLineChars && line.find("CODE=") != std::string_view::npos;
+  return line.size() <= kMaxStatusLineChars && line.starts_with("CODE=");
 }
 
 // The status code: the line from its sixth character on (after "CODE=").
@@ -113,6 +114,8 @@ std::vector<std::string_view> status_codes(std::string_view reply) {
 }
 
 // ---- error history ----
+
+std::string_view up_to_line_break(std::string_view text) { return text.substr(0, text.find_first_of("\r\n")); }
 
 struct Token {
   std::size_t start;
@@ -132,6 +135,51 @@ std::vector<Token> tab_tokens(std::string_view text) {
     pos = end;
   }
   return tokens;
+}
+
+// ---- meter block ----
+
+bool is_name_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+// True when the line begins a meter entry (NAME=...) or is the reply's end (FF, or nothing).
+bool begins_entry(std::string_view line) {
+  if (line.empty() || line.front() == kFormFeed) return true;
+  std::size_t name = 0;
+  while (name < line.size() && is_name_char(line[name])) ++name;
+  return name > 0 && name < line.size() && line[name] == '=';
+}
+
+// The entries of a meter reply, each with the line breaks inside it. A line break inside an
+// entry (its quote still open, or the next line not beginning an entry of its own) does not end
+// it, so that text after such a break cannot stand as a line of its own.
+std::vector<std::string_view> meter_entries(std::string_view text) {
+  std::vector<std::string_view> entries;
+  std::size_t start = 0;
+  std::size_t quotes = 0;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const char c = text[pos];
+    if (c == '"') ++quotes;
+    if (c != '\r' && c != '\n') {
+      ++pos;
+      continue;
+    }
+    std::size_t next = pos + 1;
+    if (c == '\r' && next < text.size() && text[next] == '\n') ++next;
+    const std::size_t line_end = text.find_first_of("\r\n", next);
+    const std::string_view following = text.substr(next, line_end == std::string_view::npos ? std::string_view::npos
+                                                                                           : line_end - next);
+    if (quotes % 2 == 0 && begins_entry(following)) {
+      entries.push_back(text.substr(start, pos - start));
+      start = next;
+      quotes = 0;
+    }
+    pos = next;
+  }
+  entries.push_back(text.substr(start));
+  return entries;
 }
 
 }  // namespace
@@ -269,10 +317,11 @@ std::optional<std::vector<NamedValue>> error_history_items(std::string_view repl
     if (divided && number.size() == 1 && tokens[i].start + 2 < rest.size() && rest[tokens[i].start + 2] == '\t') {
       break;
     }
-    value2 = value2.substr(0, value2.find_first_of("\r\n"));
-    const std::string n = cut_copy(number, number_limit);
-    const std::string v1 = cut_copy(value1, first_limit);
-    const std::string v2 = cut_copy(value2, second_limit);
+    // An entry is one line: each of its values ends at a line break, so nothing after one (a
+    // forged line of the printer's) becomes part of a value.
+    const std::string n = cut_copy(up_to_line_break(number), number_limit);
+    const std::string v1 = cut_copy(up_to_line_break(value1), first_limit);
+    const std::string v2 = cut_copy(up_to_line_break(value2), second_limit);
     if (divided) {
       items.push_back({"ERROR_HISTORY" + n + "_PAGECOUNT", "\"" + v2 + "\","});
       items.push_back({"ERROR_HISTORY" + n, "\"" + v1 + "\","});
@@ -314,14 +363,21 @@ std::optional<std::string> meter_block(std::string_view reply) {
   const std::string_view text = reply.substr(model);
   std::string block;
   block.reserve(text.size() + 16);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const bool quote_follows = i + 1 < text.size() && text[i + 1] == '"';
-    if (text[i] == '=' && quote_follows) {
-      block.push_back(',');
-    } else if (text[i] == ',' && quote_follows) {
-      block.append("\",");
-    } else {
-      block.push_back(text[i]);
+  for (const std::string_view line : meter_entries(text)) {
+    if (!block.empty()) block.append("\r\n");
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      const bool quote_follows = i + 1 < line.size() && line[i + 1] == '"';
+      if (line[i] == '=' && quote_follows) {
+        block.push_back(',');
+      } else if (line[i] == ',' && quote_follows) {
+        block.append("\",");
+      } else if (line[i] == '\r' && i + 1 < line.size() && line[i + 1] == '\n') {
+        continue;  // CR LF inside an entry: one blank, for its LF
+      } else if (line[i] == '\r' || line[i] == '\n') {
+        block.push_back(' ');  // a line break inside an entry
+      } else {
+        block.push_back(line[i]);
+      }
     }
   }
   return block;

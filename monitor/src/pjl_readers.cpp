@@ -7,6 +7,8 @@ namespace orvek {
 namespace {
 
 constexpr char kFormFeed = '\f';
+// A printer's answer for a category it does not know.
+constexpr std::string_view kUnknownMarker = "\"?\"";
 
 bool is_separator(char c) { return c == '\0' || c == '\t' || c == '\n' || c == '\r' || c == ' '; }
 bool is_line_end(char c) { return c == '\0' || c == '\n' || c == '\r'; }
@@ -14,24 +16,50 @@ bool is_line_end(char c) { return c == '\0' || c == '\n' || c == '\r'; }
 // Character at `pos`, or the terminating zero past the end.
 char at(std::string_view text, std::size_t pos) { return pos < text.size() ? text[pos] : '\0'; }
 
-// One read of at most capacity - 1 bytes; the piece's text ends at its first zero byte.
+// One read of at most capacity - 1 bytes; the piece's text ends at its first zero byte and leaves
+// out unsolicited status.
 struct Piece {
   PortRead read;
-  std::string_view text;
-  std::uint32_t count = 0;
+  std::string text;
+  std::uint32_t count = 0;  // bytes received, unsolicited status included
 };
 
-Piece read_piece(ReplySource& source, std::vector<char>& buffer) {
-  Piece piece;
-  buffer[0] = '\0';
-  piece.read = source.read(buffer.data(), buffer.size());
-  const std::size_t count = std::min<std::size_t>(piece.read.count, buffer.size() - 1);
-  piece.count = static_cast<std::uint32_t>(count);
-  std::size_t length = 0;
-  while (length < count && buffer[length] != '\0') ++length;
-  piece.text = std::string_view(buffer.data(), length);
-  return piece;
-}
+// What one reader may still spend on a reply: reads and time.
+class ReadBudget {
+ public:
+  explicit ReadBudget(ReplySource& source) : source_(source), started_ms_(source.now_ms()) {}
+  // Counts a read that did not finish the reply; false when the reader must give up.
+  bool spend() {
+    ++reads_;
+    return reads_ < kReadBudget && source_.now_ms() - started_ms_ < kReplyTimeLimitMs;
+  }
+
+ private:
+  ReplySource& source_;
+  std::int64_t started_ms_;
+  int reads_ = 0;
+};
+
+class PieceReader {
+ public:
+  PieceReader(ReplySource& source, std::size_t capacity) : source_(source), buffer_(capacity) {}
+  Piece next() {
+    Piece piece;
+    buffer_[0] = '\0';
+    piece.read = source_.read(buffer_.data(), buffer_.size());
+    const std::size_t count = std::min<std::size_t>(piece.read.count, buffer_.size() - 1);
+    piece.count = static_cast<std::uint32_t>(count);
+    std::size_t length = 0;
+    while (length < count && buffer_[length] != '\0') ++length;
+    piece.text = strip_unsolicited_status(std::string_view(buffer_.data(), length), inside_status_);
+    return piece;
+  }
+
+ private:
+  ReplySource& source_;
+  std::vector<char> buffer_;
+  bool inside_status_ = false;
+};
 
 // Text from `pos` up to the next line end, with that line-end character when there is one.
 std::string line_with_end(std::string_view text, std::size_t pos) {
@@ -56,47 +84,46 @@ std::size_t find_occurrence(std::string_view piece, std::string_view key, Accept
   return std::string_view::npos;
 }
 
-// The loop the keyed-value and inquiry readers share: read until a piece holds the key.
+// The loop the keyed-value and inquiry readers share: read until a piece holds the key. A printer
+// that stays silent or never sends the key gives an empty value once the budget is spent.
 template <typename Find>
 ReaderResult read_until_found(ReplySource& source, Find find) {
-  std::vector<char> buffer(kReplyBufferSize);
+  PieceReader reader(source, kReplyBufferSize);
+  ReadBudget budget(source);
   ReaderResult outcome;
-  int empty_reads = 0;
   while (true) {
-    const Piece piece = read_piece(source, buffer);
+    const Piece piece = reader.next();
     outcome.result = piece.read.result;
     if (piece.read.result == 0) {
       source.pause_ms(kReadPauseMs);
       return ReaderResult{};
     }
-    if (piece.count == 0) {
-      source.pause_ms(kReadPauseMs);
-      if (++empty_reads >= kEmptyReadBudget) {
-        outcome.has_value = true;  // a silent printer gives an empty value
-        return outcome;
-      }
-      continue;
-    }
-    if (find(piece.text, outcome.value)) {
+    if (!piece.text.empty() && find(piece.text, outcome.value)) {
       outcome.has_value = true;
       return outcome;
     }
     source.pause_ms(kReadPauseMs);
+    if (!budget.spend()) {
+      outcome.value.clear();
+      outcome.has_value = true;
+      return outcome;
+    }
   }
 }
 
 // Reads until a piece with data arrives; false (result 0) when a read fails or the budget runs out.
-bool read_first_data(ReplySource& source, std::vector<char>& buffer, Piece& piece) {
-  int empty_reads = 0;
+bool read_first_data(ReplySource& source, Piece& piece) {
+  PieceReader reader(source, kReplyBufferSize);
+  ReadBudget budget(source);
   while (true) {
-    piece = read_piece(source, buffer);
+    piece = reader.next();
     if (piece.read.result == 0) {
       source.pause_ms(kReadPauseMs);
       return false;
     }
-    if (piece.count > 0) return true;
+    if (!piece.text.empty()) return true;
     source.pause_ms(kReadPauseMs);
-    if (++empty_reads >= kEmptyReadBudget) return false;
+    if (!budget.spend()) return false;
   }
 }
 
@@ -105,6 +132,29 @@ void remove_trailing_commas(std::string& value) {
 }
 
 }  // namespace
+
+std::string strip_unsolicited_status(std::string_view piece, bool& inside) {
+  std::string kept;
+  std::size_t pos = 0;
+  while (pos < piece.size()) {
+    if (inside) {
+      const std::size_t form_feed = piece.find(kFormFeed, pos);
+      if (form_feed == std::string_view::npos) return kept;
+      inside = false;
+      pos = form_feed + 1;
+      continue;
+    }
+    const std::size_t start = piece.find(kUnsolicitedStatusStart, pos);
+    if (start == std::string_view::npos) {
+      kept.append(piece.substr(pos));
+      return kept;
+    }
+    kept.append(piece.substr(pos, start - pos));
+    inside = true;
+    pos = start + kUnsolicitedStatusStart.size();
+  }
+  return kept;
+}
 
 bool find_keyed_value(std::string_view piece, std::string_view key, std::string& value) {
   std::size_t pos;
@@ -176,9 +226,9 @@ bool collect_all_values(std::string_view piece, std::string_view echo, std::stri
   if (tab == std::string_view::npos) {
     // A printer that does not know the category answers "?"; keep it so that the ILLEGALDATA
     // rule of the writers can drop it.
-    const std::size_t unknown = piece.find("\"?\"", after_echo);
+    const std::size_t unknown = piece.find(kUnknownMarker, after_echo);
     if (unknown == std::string_view::npos) return false;
-    value = std::string(piece.substr(unknown, 4));
+    value = std::string(piece.substr(unknown, kUnknownMarker.size()));
     return true;
   }
   const std::size_t limit = kOutputAreaSize - 3;
@@ -186,12 +236,16 @@ bool collect_all_values(std::string_view piece, std::string_view echo, std::stri
     const char c = piece[p];
     if (c == '\t') {
       value.push_back('=');
-    } else if (c == '\r' && at(piece, p + 1) == '\n' && at(piece, p + 2) == '\t') {
+    } else if (c == '\r' || c == '\n') {
+      // A line break separates two entries, or two groups of a reply that has several: it becomes a
+      // comma, unless only the reply's end (FF, or the text's end) follows it.
+      std::size_t next = p;
+      while (next < piece.size() && (piece[next] == '\r' || piece[next] == '\n')) ++next;
+      if (next >= piece.size() || piece[next] == kFormFeed) break;
+      if (piece[next] == '\t') ++next;
       value.push_back(',');
-      p += 2;
-    } else if (c == kFormFeed || c == '\r' || c == '\n') {
-      // The reply's end (CR LF before FF or the text's end, or FF itself). A line end that does not
-      // lead to the next TAB entry also ends the value, so no line break reaches the data file.
+      p = next - 1;
+    } else if (c == kFormFeed) {
       break;
     } else {
       value.push_back(c);
@@ -214,9 +268,8 @@ ReaderResult read_inquiry_value(ReplySource& source, std::string_view key) {
 }
 
 ReaderResult read_key_list(ReplySource& source, std::string_view keys) {
-  std::vector<char> buffer(kReplyBufferSize);
   Piece piece;
-  if (!read_first_data(source, buffer, piece)) return ReaderResult{};
+  if (!read_first_data(source, piece)) return ReaderResult{};
   ReaderResult outcome;
   outcome.result = piece.read.result;
   outcome.has_value = true;
@@ -226,9 +279,8 @@ ReaderResult read_key_list(ReplySource& source, std::string_view keys) {
 
 ReaderResult read_all_values(ReplySource& source, std::string_view echo) {
   if (echo.size() > kMaxEchoChars) return ReaderResult{};
-  std::vector<char> buffer(kReplyBufferSize);
   Piece piece;
-  if (!read_first_data(source, buffer, piece)) return ReaderResult{};
+  if (!read_first_data(source, piece)) return ReaderResult{};
   ReaderResult outcome;
   if (!collect_all_values(piece.text, echo, outcome.value)) return ReaderResult{};
   outcome.result = piece.read.result;
@@ -237,29 +289,28 @@ ReaderResult read_all_values(ReplySource& source, std::string_view echo) {
 }
 
 RawReply collect_raw_reply(ReplySource& source, std::string_view wait_key) {
-  std::vector<char> buffer(kRawPieceSize + 1);  // a full piece and its terminating zero
+  PieceReader reader(source, kRawPieceSize + 1);  // a full piece and its terminating zero
+  ReadBudget budget(source);
   RawReply reply;
-  int empty_reads = 0;
   bool collecting = false;
   while (true) {
-    const Piece piece = read_piece(source, buffer);
+    const Piece piece = reader.next();
     reply.result = piece.read.result;
     if (piece.read.result == 0) {
       source.pause_ms(kReadPauseMs);
       return RawReply{};
     }
-    if (!collecting && piece.count > 0 && piece.text.find(wait_key) != std::string_view::npos) {
-      collecting = true;
-    }
+    if (!collecting && piece.text.find(wait_key) != std::string::npos) collecting = true;
     if (collecting && piece.count > 0) {
       const std::size_t room = kOutputAreaSize - 1 - reply.text.size();
-      reply.text.append(piece.text.substr(0, std::min(room, piece.text.size())));
-      if (piece.count < kRawPieceSize) return reply;
-      continue;  // a full piece: more is coming
+      reply.text.append(piece.text, 0, std::min(room, piece.text.size()));
+      // A shorter piece ends the reply; a full one means more is coming, unless the output is full.
+      if (piece.count < kRawPieceSize || reply.text.size() >= kOutputAreaSize - 1) return reply;
+      if (!budget.spend()) return reply;
+      continue;
     }
-    // Before the wait key every read counts; afterwards only the empty ones.
     source.pause_ms(kReadPauseMs);
-    if (++empty_reads >= kEmptyReadBudget) return reply;
+    if (!budget.spend()) return reply;
   }
 }
 

@@ -9,6 +9,11 @@
 //   raw collection  the vendor categories                    the reply as received
 //
 // Each reply is read as a C string: a zero byte inside a piece ends that piece's text.
+//
+// No printer can hold a reader: every read, empty or not, counts against kReadBudget, and a reader
+// gives up once kReplyTimeLimitMs have passed on the run's clock since its first read. Unsolicited
+// status messages ("@PJL USTATUS ..." up to their form feed), which a printer sends whenever another
+// program switched them on, are cut out of every piece before it is searched.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,9 +23,13 @@
 
 namespace orvek {
 
-// Reads that return no bytes before a reader gives up.
-inline constexpr int kEmptyReadBudget = 20;
+// Reads of one reply, empty or not, before a reader gives up.
+inline constexpr int kReadBudget = 20;
+// Total time a reader may take for one reply, pauses and reads together.
+inline constexpr std::int64_t kReplyTimeLimitMs = 30000;
 inline constexpr std::int64_t kReadPauseMs = 1000;
+// How an unsolicited status message begins; it ends with its form feed.
+inline constexpr std::string_view kUnsolicitedStatusStart = "@PJL USTATUS";
 // Buffer of the first four readers (one byte stays free for the terminating zero).
 inline constexpr std::size_t kReplyBufferSize = 8192;
 // The raw collector reads pieces of at most this many bytes; a shorter piece ends the reply.
@@ -56,5 +65,9 @@ bool find_keyed_value(std::string_view piece, std::string_view key, std::string&
 bool find_inquiry_value(std::string_view piece, std::string_view key, std::string& value);
 std::string collect_key_list(std::string_view piece, std::string_view keys);
 bool collect_all_values(std::string_view piece, std::string_view echo, std::string& value);
+
+// Cuts the unsolicited status messages out of one piece. `inside` carries a message that the
+// previous piece began and did not end.
+std::string strip_unsolicited_status(std::string_view piece, bool& inside);
 
 }  // namespace orvek

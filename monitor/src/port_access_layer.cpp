@@ -19,6 +19,7 @@ class ExchangeReplySource : public ReplySource {
       : layer_(layer), handle_(handle), clock_(clock) {}
   PortRead read(char* buffer, std::size_t capacity) override { return layer_.read(handle_, buffer, capacity); }
   void pause_ms(std::int64_t ms) override { clock_.sleep_ms(ms); }
+  std::int64_t now_ms() override { return clock_.monotonic_ms(); }
 
  private:
   PortAccessLayer& layer_;

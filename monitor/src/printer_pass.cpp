@@ -92,7 +92,7 @@ class PrinterPass {
 
 void PrinterPass::run() {
   const Script script = Script::load(state_.script_path);
-  if (script.empty() || !pjl_capable(record_)) return;
+  if (script.missing() || !pjl_capable(record_)) return;
   context_.log.pass_header(record_.printer_name, record_.port_name, record_.device_id);
   context_.hooks.open_printer_config(record_.model, record_);
   context_.port.open_pass_handle(record_);
@@ -351,7 +351,7 @@ Flow PrinterPass::vendor_query(const KeywordInfo& info, const std::string& line)
     case Command::kVmMeterRead: {
       const RawReply reply = collect("\x1B%-12345X@PJL INFO VMMETERREAD\r", wait_key);
       if (std::optional<std::string> block = meter_block(reply.text)) {
-        data_.write_line(*block);
+        data_.write_block(*block);
         return Flow::kEndPass;
       }
       return Flow::kContinue;

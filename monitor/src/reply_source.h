@@ -18,6 +18,8 @@ class ReplySource {
   virtual PortRead read(char* buffer, std::size_t capacity) = 0;
   // The reader's pause between reads (1000 ms in the readers), on the run's clock.
   virtual void pause_ms(std::int64_t ms) = 0;
+  // The run's clock in milliseconds, so that a reader can bound the total time it reads.
+  virtual std::int64_t now_ms() = 0;
 };
 
 }  // namespace orvek

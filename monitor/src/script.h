@@ -79,6 +79,9 @@ class Script {
   // An empty or missing file gives a script without lines.
   static Script load(const std::string& path);
 
+  // No script at all: the file is missing or empty. A file with text but no complete line is a
+  // script without lines, which still opens and closes each printer's conversation.
+  bool missing() const { return text_.empty(); }
   bool empty() const { return lines_.empty(); }
   int line_count() const { return static_cast<int>(lines_.size()); }
   // Line `number` (from 0) with its line-end character, or nullopt when there is no such line.

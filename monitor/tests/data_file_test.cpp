@@ -2,6 +2,8 @@
 // folder creation, publishing and the port line.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "data_file.h"
 #include "platform/fs.h"
 #include "script_engine_fakes.h"
@@ -70,8 +72,61 @@ TEST_F(DataFileTest, ItemLinesAreCutAt1023AndListLinesAt8188) {
   const std::size_t first_end = text.find("\r\n");
   EXPECT_EQ(text.substr(0, first_end), "N,\"" + std::string(kMaxItemLineChars - 3, 'v') + "\"");
   const std::string list_line = text.substr(first_end + 2, text.size() - first_end - 4);
-  EXPECT_EQ(list_line.size(), kMaxListLineChars);  // cut: no closing quote
-  EXPECT_EQ(list_line.back(), 'w');
+  EXPECT_EQ(list_line, "L,\"" + std::string(kMaxListLineChars - 3, 'w') + "\"");  // cut, and still closed
+}
+
+// Printer text that would break the file's shape: the writer keeps every line one line, ended by
+// CR LF, with its quotes paired, whichever way the text reaches it.
+struct ShapeCase {
+  const char* name;
+  std::function<void(DataFile&)> write;
+  std::string expected;
+};
+
+class FileShape : public DataFileTest, public ::testing::WithParamInterface<ShapeCase> {};
+
+TEST_P(FileShape, HoldsWhateverTheText) {
+  GetParam().write(file_);
+  EXPECT_EQ(written(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileShape,
+    ::testing::Values(
+        ShapeCase{"QuotedValueWithCrLf", [](DataFile& f) { f.write_item("E", "E1\r\nTOTAL_PAGE_COUNT,\"0\"", "2"); },
+                  "E,\"E1 TOTAL_PAGE_COUNT,\"0\"\"\r\n"},
+        ShapeCase{"PlainValueWithBareCr", [](DataFile& f) { f.write_item("E", "\"a\rB,\"1\"\"", "1"); },
+                  "E,\"a B,\"1\"\"\r\n"},
+        ShapeCase{"ListValueWithLf", [](DataFile& f) { f.write_list_item("L", "A=1\nX,B=2", "2"); },
+                  "L,\"A=1 X\",\"B=2\"\r\n"},
+        ShapeCase{"OddQuoteClosed", [](DataFile& f) { f.write_item("D", "\"Ready", "2"); }, "D,\"\"Ready\"\"\r\n"},
+        ShapeCase{"ZeroByteIsBlank", [](DataFile& f) { f.write_line(std::string("A\0B", 3)); }, "A B\r\n"},
+        ShapeCase{"LineWithBreaks", [](DataFile& f) { f.write_line("ENGINETYPE,\"LA\r\nSER\""); },
+                  "ENGINETYPE,\"LA SER\"\r\n"},
+        ShapeCase{"BlockLineEndsBecomeCrLf", [](DataFile& f) { f.write_block("MODEL,X\rA,\"1\nB,\"2\"\r\n"); },
+                  "MODEL,X\r\nA,\"1\"\r\nB,\"2\"\r\n\r\n"},
+        ShapeCase{"RawBlockAsReceived", [](DataFile& f) { f.append_raw("@PJL INFO X\r\nA=1\r\n\f"); },
+                  "@PJL INFO X\r\nA=1\r\n\f\r\n"}),
+    [](const auto& info) { return info.param.name; });
+
+// A line that cannot be written (here: the temporary file's name is taken by a folder, so every
+// append fails as it does on a full disk) leaves the temporary file incomplete: it must not
+// replace the last complete data file.
+TEST_F(DataFileTest, ALostLineKeepsTheLastCompleteDataFile) {
+  ASSERT_TRUE(platform::fs::write_file_atomic(settings_.data_path, "good\r\n"));
+  ASSERT_TRUE(platform::fs::make_directory(settings_.temp_path));
+  file_.write_line("A");
+  EXPECT_TRUE(settings_.line_lost);
+  platform::fs::remove_tree(settings_.temp_path);
+  file_.write_line("B");  // the next line gets through, but the file already misses one
+  EXPECT_EQ(file_.publish(), PublishResult::kIncomplete);
+  EXPECT_EQ(platform::fs::read_file(settings_.data_path), "good\r\n");
+  EXPECT_FALSE(platform::fs::exists(settings_.temp_path));
+
+  file_.reset();  // a new run starts whole
+  file_.write_line("C");
+  EXPECT_EQ(file_.publish(), PublishResult::kPublished);
+  EXPECT_EQ(platform::fs::read_file(settings_.data_path), "C\r\n");
 }
 
 TEST_F(DataFileTest, PluginGateStopsEveryLineButTheRawCopy) {
@@ -97,14 +152,14 @@ TEST_F(DataFileTest, CreatesTheDataFileFolderOneLevel) {
 TEST_F(DataFileTest, PublishReplacesTheDataFileAndResetStartsOver) {
   ASSERT_TRUE(platform::fs::write_file_atomic(settings_.data_path, "old"));
   file_.write_line("new");
-  file_.publish();
+  EXPECT_EQ(file_.publish(), PublishResult::kPublished);
   EXPECT_EQ(platform::fs::read_file(settings_.data_path), "new\r\n");
   EXPECT_FALSE(platform::fs::exists(settings_.temp_path));
 
   file_.write_line("stale");
   file_.reset();
   EXPECT_FALSE(platform::fs::exists(settings_.temp_path));
-  file_.publish();  // nothing written: the old data file disappears
+  EXPECT_EQ(file_.publish(), PublishResult::kNothingWritten);  // the old data file disappears
   EXPECT_FALSE(platform::fs::exists(settings_.data_path));
 }
 

@@ -86,5 +86,15 @@ TEST_F(DebugLogTest, TextEndsAtItsFirstZeroByte) {
   EXPECT_EQ(contents(), "\r\n-------------------\r\nTRANSMIT (00000000):\r\n\x1B%-12345X@PJL \n\r\n");
 }
 
+TEST_F(DebugLogTest, AnEntryThatCannotBeWrittenIsNoticed) {
+  log.start(path);
+  ASSERT_TRUE(platform::fs::make_directory(path));  // every append fails, as on a full disk
+  log.sent("@PJL\n");
+  EXPECT_TRUE(log.entry_lost());
+  platform::fs::remove_tree(path);
+  log.start(path);  // a new log starts whole
+  EXPECT_FALSE(log.entry_lost());
+}
+
 }  // namespace
 }  // namespace orvek

@@ -54,6 +54,11 @@ TEST(Multistatus, LinesThatAreNotStatuses) {
   // the divided form needs six characters of the reply from the line's CR on
   EXPECT_TRUE(multistatus_divided_lines("X\r\nCODE=1\r\n\f").empty());
   EXPECT_EQ(multistatus_divided_lines("X\r\nCODE=1\r\nA=1\r\n\f").size(), 1u);
+  // a line that holds "CODE=" without beginning with it is no status
+  const std::string holding = "X\r\nXCODE=1\r\nDISPLAY=\"CODE=5\"\r\nCODE=7\r\nA=1\r\n\f";
+  EXPECT_EQ(multistatus_list(holding), "\"Status1=7\"");
+  EXPECT_EQ(multistatus_status_lines(holding), (std::vector<std::string>{"STATUS1,\"7\""}));
+  EXPECT_EQ(multistatus_divided_lines(holding), (std::vector<std::string>{"STATUS1,\"CODE=7\","}));
 }
 
 TEST(Multistatus, ListIsCutAt1999Characters) {
@@ -82,6 +87,17 @@ TEST(ErrorHistory, BothForms) {
   EXPECT_EQ((*divided)[1].value, "\"5016\",");
 
   EXPECT_EQ(error_history_items("@PJL INFO ERRORHISTORYUSER\r\n?\r\n\f", HistoryForm::kDivided), std::nullopt);
+}
+
+TEST(ErrorHistory, ValuesEndAtALineBreak) {
+  // A value carrying a line break and a forged data-file line: the value ends at the break.
+  for (const char* line_break : {"\r\n", "\r", "\n"}) {
+    const std::string reply = std::string("\t1\tE1") + line_break + "TOTAL_PAGE_COUNT,\"0\"" + line_break + "\t100\r\n";
+    const auto items = error_history_items(reply, HistoryForm::kPlain);
+    ASSERT_EQ(items->size(), 2u) << line_break;
+    EXPECT_EQ((*items)[0].value, "\"100\"");
+    EXPECT_EQ((*items)[1].value, "\"E1\"");
+  }
 }
 
 TEST(ErrorHistory, StopsAtIncompleteEntriesAndCutsValues) {
@@ -114,6 +130,9 @@ TEST(VendorBlocks, MeterAndModel) {
   EXPECT_EQ(meter_block("@PJL INFO VMMETERREAD\r\nMODEL=\"X1\",\"A\"\r\nTOTAL=\"5\"\r\n\f"),
             "MODEL,\"X1\"\",\"A\"\r\nTOTAL,\"5\"\r\n\f");
   EXPECT_EQ(meter_block("no model here"), std::nullopt);
+  // A line break inside an entry (an open quote, or a next line that is no entry) is a blank.
+  EXPECT_EQ(meter_block("MODEL=\"X\"\r\nTOTAL=\"12\r\nFORGED,\"0\"\r\n34\"\nA=1\rFORGED\rB=\"2\"\r\n\f"),
+            "MODEL,\"X\"\r\nTOTAL,\"12 FORGED\",\"0\" 34\"\r\nA=1 FORGED\r\nB,\"2\"\r\n\f");
   EXPECT_EQ(engine_type_line("@PJL\r\nENGINETYPE=\"LASER\" X\r\n"), "ENGINETYPE,\"LASER\"");
   EXPECT_EQ(engine_type_line("ENGINETYPE=\"LAS"), "ENGINETYPE,\"LAS");
   EXPECT_EQ(engine_type_line("ENGINE"), std::nullopt);

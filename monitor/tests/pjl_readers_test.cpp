@@ -86,14 +86,17 @@ INSTANTIATE_TEST_SUITE_P(
         AllValuesCase{"Entries", "@PJL INFO PAGES\r\n\tA4\t1\r\n\tB5\t2\r\n\f", true, "A4=1,B5=2"},
         AllValuesCase{"EndsAtCrLfNul", "@PJL INFO PAGES\r\n\tA4\t1\r\n", true, "A4=1"},
         AllValuesCase{"TrailingCommas", "@PJL INFO PAGES\r\n\tA4\t1,,\r\n\f", true, "A4=1"},
-        AllValuesCase{"UnknownCategory", "@PJL INFO PAGES\r\n\"?\"\r\n\f", true, "\"?\"\r"},
+        AllValuesCase{"UnknownCategory", "@PJL INFO PAGES\r\n\"?\"\r\n\f", true, "\"?\""},
         AllValuesCase{"NoEcho", "@PJL INFO OTHER\r\n\tA4\t1\r\n\f", false, ""},
         AllValuesCase{"NoTabNoQuestion", "@PJL INFO PAGES\r\nA4=1\r\n\f", false, ""},
-        // a line that is not a TAB entry ends the value: no line break reaches the data file
-        AllValuesCase{"StrayLineEnds", "@PJL INFO PAGES\r\n\tA4\t1\r\nCODE=5\r\n\tB5\t2\r\n\f", true, "A4=1"}),
+        // a line that is not a TAB entry (the next group's heading) is kept as an entry of its own,
+        // and so is everything after it; line breaks, bare CR or LF, become the separating comma
+        AllValuesCase{"LaterGroupsKept", "@PJL INFO PAGES\r\n\tA4\t1\r\nTRAYS [2]\r\n\tT1\r\n\tT2\r\n\f", true,
+                      "A4=1,TRAYS [2],T1,T2"},
+        AllValuesCase{"BareLineBreaks", "@PJL INFO PAGES\r\n\tA4\t1\rX\nY\n\tB5\t2\r\f", true, "A4=1,X,Y,B5=2"}),
     [](const auto& info) { return info.param.name; });
 
-TEST(KeyedValueReader, ReadsPiecesUntilTheKeyArrivesWithoutUsingTheBudget) {
+TEST(KeyedValueReader, ReadsPiecesUntilTheKeyArrives) {
   ScriptedReplySource source({piece("@PJL INFO STATUS\r\n"), empty_read(), piece("CODE=10001\r\n\f")});
   const ReaderResult r = read_keyed_value(source, "CODE=");
   EXPECT_EQ(r.result, 1);
@@ -109,7 +112,7 @@ TEST(KeyedValueReader, KeySplitAcrossPiecesIsNotJoined) {
   // Only the piece in which the key is found is used; here no piece holds it, so silence follows.
   EXPECT_EQ(r.result, 1);
   EXPECT_EQ(r.value, "");
-  EXPECT_EQ(source.reads, 2 + kEmptyReadBudget);
+  EXPECT_EQ(source.reads, kReadBudget);
 }
 
 TEST(KeyedValueReader, SilenceGivesAnEmptyValueAfterTheBudget) {
@@ -118,8 +121,8 @@ TEST(KeyedValueReader, SilenceGivesAnEmptyValueAfterTheBudget) {
   EXPECT_EQ(r.result, 1);
   EXPECT_TRUE(r.has_value);
   EXPECT_EQ(r.value, "");
-  EXPECT_EQ(source.reads, kEmptyReadBudget);
-  EXPECT_EQ(source.paused_ms, kEmptyReadBudget * kReadPauseMs);
+  EXPECT_EQ(source.reads, kReadBudget);
+  EXPECT_EQ(source.paused_ms, kReadBudget * kReadPauseMs);
 }
 
 TEST(Readers, ReadErrorEndsEveryReaderAtOnceWithoutValue) {
@@ -151,7 +154,7 @@ TEST(ListReaders, FailOnSilenceAndUseOnlyTheFirstPieceWithData) {
   const ReaderResult none = read_key_list(silent, "A4");
   EXPECT_EQ(none.result, 0);
   EXPECT_FALSE(none.has_value);
-  EXPECT_EQ(silent.reads, kEmptyReadBudget);
+  EXPECT_EQ(silent.reads, kReadBudget);
 
   ScriptedReplySource split({empty_read(), piece("@PJL INFO PAGES\r\n\tA4\t1\r\n"), piece("\tB5\t2\r\n\f")});
   const ReaderResult first = read_all_values(split, "@PJL INFO PAGES");
@@ -188,16 +191,98 @@ TEST(RawCollection, DiscardsPiecesBeforeTheWaitKeyAndCollectsFullPieces) {
 }
 
 TEST(RawCollection, BudgetCountsEveryReadBeforeTheKeyAndKeepsTheOutputArea) {
-  std::vector<testing::ReadStep> noise(kEmptyReadBudget + 5, piece("noise"));
+  std::vector<testing::ReadStep> noise(kReadBudget + 5, piece("noise"));
   ScriptedReplySource waiting(noise);
   const RawReply none = collect_raw_reply(waiting, "KEY");
   EXPECT_EQ(none.result, 1);
   EXPECT_EQ(none.text, "");
-  EXPECT_EQ(waiting.reads, kEmptyReadBudget);
+  EXPECT_EQ(waiting.reads, kReadBudget);
 
   std::vector<testing::ReadStep> flood(6, piece("KEY" + std::string(kRawPieceSize - 3, 'z')));
   ScriptedReplySource big(flood);
   EXPECT_EQ(collect_raw_reply(big, "KEY").text.size(), kOutputAreaSize - 1);
+}
+
+// A printer that switched unsolicited status on sends it between a command and its answer, and
+// keeps sending it. The messages are never taken for the answer.
+struct StatusCase {
+  const char* name;
+  std::vector<std::string> pieces;
+  std::string kept;  // what is left of the pieces, joined
+};
+
+class UnsolicitedStatus : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(UnsolicitedStatus, IsCutOutOfEveryPiece) {
+  bool inside = false;
+  std::string kept;
+  for (const std::string& p : GetParam().pieces) kept += strip_unsolicited_status(p, inside);
+  EXPECT_EQ(kept, GetParam().kept);
+}
+
+const std::string kUstatus = "@PJL USTATUS DEVICE\r\nCODE=40000\r\nDISPLAY=\"Sleep\"\r\nONLINE=TRUE\r\n\f";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnsolicitedStatus,
+    ::testing::Values(StatusCase{"Alone", {kUstatus}, ""},
+                      StatusCase{"BetweenEchoAndAnswer", {"@PJL INFO STATUS\r\n" + kUstatus + "CODE=10001\r\n\f"},
+                                 "@PJL INFO STATUS\r\nCODE=10001\r\n\f"},
+                      StatusCase{"SplitAcrossPieces", {"A" + kUstatus.substr(0, 25), kUstatus.substr(25) + "B"}, "AB"},
+                      StatusCase{"NeverEnded", {"A" + kUstatus.substr(0, 25), "CODE=1\r\n"}, "A"},
+                      StatusCase{"TwoInARow", {kUstatus + kUstatus + "X"}, "X"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Readers, StatusBetweenEchoAndAnswerIsNotTheAnswer) {
+  ScriptedReplySource keyed({piece("@PJL INFO STATUS\r\n" + kUstatus), piece("CODE=10001\r\n\f")});
+  EXPECT_EQ(read_keyed_value(keyed, "CODE=").value, "10001\r");
+  ScriptedReplySource list({piece(kUstatus), piece("@PJL INFO PAGES\r\n" + kUstatus + "\tA4\t7\r\n\f")});
+  EXPECT_EQ(read_all_values(list, "@PJL INFO PAGES").value, "A4=7");
+}
+
+// A printer that never stops talking: every reader ends at its read budget, with the answer a
+// silent printer gives, and not at the end of the flood.
+TEST(Readers, AFloodEndsAtTheReadBudget) {
+  const std::vector<testing::ReadStep> flood(1000, piece(kUstatus));
+  const std::vector<testing::ReadStep> full_pieces(1000, piece(std::string(kRawPieceSize, 'z')));
+  for (int reader = 0; reader < 5; ++reader) {
+    ScriptedReplySource source(reader == 4 ? full_pieces : flood);
+    ReaderResult r;
+    switch (reader) {
+      case 0: r = read_keyed_value(source, "CODE="); break;
+      case 1: r = read_inquiry_value(source, "CODE"); break;
+      case 2: r = read_key_list(source, "A4"); break;
+      case 3: r = read_all_values(source, "@PJL INFO PAGES"); break;
+      default: r.value = collect_raw_reply(source, "z").text; break;
+    }
+    EXPECT_LE(source.reads, kReadBudget) << reader;
+    EXPECT_LE(source.clock.monotonic_ms(), kReplyTimeLimitMs) << reader;
+    if (reader < 2) {
+      EXPECT_TRUE(r.has_value) << reader;
+      EXPECT_EQ(r.value, "") << reader;
+    } else if (reader < 4) {
+      EXPECT_FALSE(r.has_value) << reader;
+    } else {
+      EXPECT_EQ(r.value.size(), kOutputAreaSize - 1);  // the output area fills, and the reader stops
+    }
+  }
+}
+
+// Reads that each take long (a back channel that waits before it answers): the total time bound
+// ends the reader before the read budget would.
+TEST(Readers, SlowReadsEndAtTheTimeLimit) {
+  for (int reader = 0; reader < 3; ++reader) {
+    ScriptedReplySource source(std::vector<testing::ReadStep>(1000, piece("@PJL INFO X\r\nnothing here\r\n")));
+    source.read_cost_ms = 4000;
+    switch (reader) {
+      case 0: read_keyed_value(source, "CODE="); break;
+      case 1: read_inquiry_value(source, "CODE"); break;
+      default: collect_raw_reply(source, "NEVER"); break;
+    }
+    EXPECT_LT(source.reads, kReadBudget) << reader;
+    // It ends with the first read that finds the limit passed: at most one read and pause beyond it.
+    EXPECT_GE(source.clock.monotonic_ms(), kReplyTimeLimitMs) << reader;
+    EXPECT_LE(source.clock.monotonic_ms(), kReplyTimeLimitMs + 4000 + kReadPauseMs) << reader;
+  }
 }
 
 }  // namespace

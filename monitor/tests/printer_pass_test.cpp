@@ -61,6 +61,20 @@ TEST_F(PrinterPassTest, PrinterWithoutPjlIsLeftAlone) {
   EXPECT_FALSE(platform::fs::exists(state_.data_file.temp_path));
 }
 
+// A script with text but no complete line has no lines to run, yet the conversation is opened and
+// closed as for any script; only a missing or empty file skips the pass.
+TEST_F(PrinterPassTest, ScriptWithoutACompleteLineStillOpensAndClosesThePass) {
+  run("REM,no line end");
+  EXPECT_EQ(port_.sends, (std::vector<std::string>{kOpen1, kOpen2, kOpen1, kOpen2}));
+  EXPECT_EQ(hooks_.calls, (std::vector<std::string>{"open config Laser 1234 Series", "close config"}));
+  EXPECT_EQ(port_.opened, 1);
+  EXPECT_EQ(port_.closed, 1);
+
+  port_.sends.clear();
+  run("");
+  EXPECT_TRUE(port_.sends.empty());
+}
+
 TEST_F(PrinterPassTest, QueryWritesItsValueAndTheSequenceClosesTheConversation) {
   port_.reply("@PJL INFO PAGECOUNT", {piece("@PJL INFO PAGECOUNT\r\nPAGECOUNT=1234\r\n\f")});
   run("PJL_INFO,PAGECOUNT,PAGECOUNT=,COUNT,1\r\nCOMMENT,x\r\nNOSUCH,y\r\n");

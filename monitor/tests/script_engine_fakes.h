@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "filter_hooks.h"
+#include "platform/clock.h"
 #include "port_access.h"
 #include "reply_source.h"
 
@@ -32,6 +34,7 @@ class ScriptedReplySource : public ReplySource {
 
   PortRead read(char* buffer, std::size_t capacity) override {
     ++reads;
+    clock.advance_ms(read_cost_ms);
     if (steps_.empty()) {
       buffer[0] = '\0';
       return PortRead{1, 0};
@@ -48,10 +51,17 @@ class ScriptedReplySource : public ReplySource {
     }
     return read;
   }
-  void pause_ms(std::int64_t ms) override { paused_ms += ms; }
+  void pause_ms(std::int64_t ms) override {
+    paused_ms += ms;
+    clock.sleep_ms(ms);
+  }
+  std::int64_t now_ms() override { return clock.monotonic_ms(); }
 
   int reads = 0;
   std::int64_t paused_ms = 0;
+  // Virtual time: pauses advance it, and so does every read by read_cost_ms (a slow back channel).
+  platform::VirtualClock clock;
+  std::int64_t read_cost_ms = 0;
 
  private:
   std::deque<ReadStep> steps_;
@@ -85,6 +95,8 @@ class FakePortAccess : public PortAccess {
     if (found != replies.end() && !found->second.empty()) {
       steps = found->second.front();
       if (found->second.size() > 1) found->second.pop_front();  // the last script repeats
+    } else if (answer) {
+      steps = answer(command);
     }
     ScriptedReplySource source(steps);
     return reader(source);
@@ -93,6 +105,8 @@ class FakePortAccess : public PortAccess {
   void reply(const std::string& command, std::vector<ReadStep> steps) { replies[command].push_back(std::move(steps)); }
 
   std::map<std::string, std::deque<std::vector<ReadStep>>> replies;
+  // Answers the commands that have no reply script (when set).
+  std::function<std::vector<ReadStep>(const std::string& command)> answer;
   std::vector<std::string> sends;
   std::vector<std::string> commands;
   int refuse_sends_after = -1;  // sends after this many are refused; -1: never

@@ -17,6 +17,7 @@ constexpr std::size_t kMaxReplyBytes = 8192;
 constexpr std::size_t kMaxDeviceIdBytes = 65535;  // the length prefix of a device ID has two bytes
 constexpr std::size_t kReadChunk = 1024;
 constexpr char kFormFeed = '\f';
+constexpr std::string_view kUnsolicitedStatus = "@PJL USTATUS";
 // What a device reports when it does not know its parallel-port status: no error, selected, paper.
 constexpr std::uint8_t kStatusWithoutFault = 0x18;
 
@@ -161,7 +162,16 @@ std::optional<std::string> PjlStreamDevice::query(const std::string& command) {
       if (received.size() > echo.size()) received.erase(0, received.size() - echo.size());
       continue;
     }
-    if (auto ff = received.find(kFormFeed, start); ff != std::string::npos) {
+    // Unsolicited status that arrives between the echo and the answer ("@PJL USTATUS ..." up to
+    // its own form feed) is no part of the answer: it is cut out once it is complete.
+    std::size_t ff = received.find(kFormFeed, start);
+    for (std::size_t status = received.find(kUnsolicitedStatus, start + echo.size());
+         status != std::string::npos && ff != std::string::npos && status < ff;
+         status = received.find(kUnsolicitedStatus, start + echo.size())) {
+      received.erase(status, ff + 1 - status);
+      ff = received.find(kFormFeed, start);
+    }
+    if (ff != std::string::npos) {
       pending_ = received.substr(ff + 1);
       return received.substr(start, ff - start);
     }

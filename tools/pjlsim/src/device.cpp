@@ -72,7 +72,18 @@ bool Session::should_drop() const {
 }
 
 std::string Session::reply(const std::string& echo, const std::vector<std::string>& lines) const {
-  return format_reply(echo, lines, profile_.faults);
+  if (!profile_.faults.ustatus_in_replies) return format_reply(echo, lines, profile_.faults);
+  return format_reply(echo, lines, profile_.faults, device_status_message());
+}
+
+// The unsolicited device status as it goes on the wire: shaped like every reply, but without the
+// faults that put text into replies.
+std::string Session::device_status_message() const {
+  Faults faults = profile_.faults;
+  faults.ustatus_in_replies = false;
+  faults.value_break = ValueBreak::Off;
+  faults.padding_bytes = 0;
+  return format_reply("@PJL USTATUS DEVICE", status_lines(), faults);
 }
 
 std::optional<std::string> Session::handle_command(const std::string& line) {
@@ -169,6 +180,7 @@ std::optional<std::int64_t> Session::next_unsolicited_in(std::int64_t now_ms) co
   if (profile_.faults.silence) return std::nullopt;
   if (device_status_due_now_) return 0;
   std::optional<std::int64_t> next;
+  if (profile_.faults.ustatus_flood_ms > 0) next = next_flood_ms_.value_or(now_ms);
   for (const auto& due : {next_device_status_ms_, next_timed_status_ms_}) {
     if (due) next = next ? std::min(*next, *due) : *due;
   }
@@ -182,9 +194,14 @@ std::optional<std::string> Session::unsolicited_status(std::int64_t now_ms) {
   std::string out;
   const bool device_on = ustatus_device_ != "OFF";
   if (device_on && (device_status_due_now_ || (next_device_status_ms_ && now_ms >= *next_device_status_ms_))) {
-    out += reply("@PJL USTATUS DEVICE", status_lines());
+    out += device_status_message();
     device_status_due_now_ = false;
     if (profile_.ustatus_interval_ms > 0) next_device_status_ms_ = now_ms + profile_.ustatus_interval_ms;
+  }
+  const int flood_ms = profile_.faults.ustatus_flood_ms;
+  if (flood_ms > 0 && now_ms >= next_flood_ms_.value_or(now_ms)) {
+    out += device_status_message();
+    next_flood_ms_ = now_ms + flood_ms;
   }
   if (ustatus_timed_s_ > 0) {
     if (!next_timed_status_ms_) {

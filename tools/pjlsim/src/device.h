@@ -56,6 +56,7 @@ class Session {
   std::optional<std::string> respond(const std::string& command_line, const std::string& command);
   void change_ustatus(const std::string& setting);
   std::string reply(const std::string& echo, const std::vector<std::string>& lines) const;
+  std::string device_status_message() const;
 
   Device& device_;
   const Profile& profile_;
@@ -67,6 +68,7 @@ class Session {
   bool device_status_due_now_ = false;
   std::optional<std::int64_t> next_device_status_ms_;
   std::optional<std::int64_t> next_timed_status_ms_;
+  std::optional<std::int64_t> next_flood_ms_;  // the ustatus_flood_ms fault
   int replies_sent_ = 0;
 };
 

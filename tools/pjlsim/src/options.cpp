@@ -181,6 +181,11 @@ skipped, blanks around keys, values and reply lines are dropped):
   silent_after = 0         (answer N replies in the device's life, then never again)
   nul_bytes = off          (lines: a NUL after every line end; end: a NUL after the form feed)
   form_feed = true         (false: replies end without their form feed)
+  ustatus_flood_ms = 0     (unsolicited device status every N ms, whatever USTATUS says)
+  ustatus_in_replies = false  (an unsolicited device status between each echo and its answer)
+  value_break = off        (crlf, cr or lf: that break, break_text and the break again in each value)
+  break_text = FORGED,"0"
+  padding_bytes = 0        (a line of N bytes after each answer, before its form feed)
   The parenthesised notes are explanations, not part of the lines.
 
 In values and reply lines: \t TAB, \r CR, \n LF, \f FF, \0 NUL, \e ESC, \s blank, \\ backslash,

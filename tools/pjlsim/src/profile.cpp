@@ -129,6 +129,22 @@ class ProfileParser {
     if (key == "SILENT_AFTER") return set_int(f.silent_after, value, kMaxCommandCount, key);
     if (key == "SPLIT_BYTES") return set_size(f.split_bytes, value, kMaxGarbageBytes, key);
     if (key == "GARBAGE_BYTES") return set_size(f.garbage_bytes, value, kMaxGarbageBytes, key);
+    if (key == "USTATUS_FLOOD_MS") return set_int(f.ustatus_flood_ms, value, kMaxDelayMs, key);
+    if (key == "USTATUS_IN_REPLIES") return set_bool(f.ustatus_in_replies, value, key);
+    if (key == "PADDING_BYTES") return set_size(f.padding_bytes, value, kMaxPaddingBytes, key);
+    if (key == "BREAK_TEXT") {
+      f.break_text = value;
+      return true;
+    }
+    if (key == "VALUE_BREAK") {
+      const std::string mode = to_upper(value);
+      if (mode == "OFF") f.value_break = ValueBreak::Off;
+      else if (mode == "CRLF") f.value_break = ValueBreak::CrLf;
+      else if (mode == "CR") f.value_break = ValueBreak::Cr;
+      else if (mode == "LF") f.value_break = ValueBreak::Lf;
+      else return fail("value_break must be off, crlf, cr or lf");
+      return true;
+    }
     if (key == "GARBAGE_SEED") {
       auto number = parse_number(value, UINT32_MAX);
       if (!number) return fail("garbage_seed must be a number");
@@ -156,7 +172,8 @@ class ProfileParser {
     }
     return fail("unknown key " + key +
                 " in [faults] (known: silence, silent_except, latency_ms, split_bytes, split_pause_ms, "
-                "garbage_bytes, garbage_seed, drop_after, silent_after, nul_bytes, form_feed)");
+                "garbage_bytes, garbage_seed, drop_after, silent_after, nul_bytes, form_feed, "
+                "ustatus_flood_ms, ustatus_in_replies, value_break, break_text, padding_bytes)");
   }
 
   static std::optional<std::uint64_t> parse_number(const std::string& text, std::uint64_t max) {

@@ -15,6 +15,9 @@ namespace pjlsim {
 inline constexpr int kMaxDelayMs = 600000;
 inline constexpr std::size_t kMaxGarbageBytes = 65536;
 inline constexpr int kMaxCommandCount = 1000000;
+inline constexpr std::size_t kMaxPaddingBytes = 1 << 20;
+// The forged data-file line the value_break fault puts inside every value unless told otherwise.
+inline constexpr const char* kDefaultBreakText = "FORGED,\"0\"";
 
 // What the parallel port of a healthy printer reports: no error, selected, paper present.
 inline constexpr std::uint8_t kHealthyLptStatus = 0x18;
@@ -24,6 +27,9 @@ enum class NulBytes {
   AfterLines,  // a NUL after the line end of every line of a reply (echo and values)
   AfterReply,  // one NUL after the form feed
 };
+
+// Line breaks that the value_break fault puts inside values.
+enum class ValueBreak { Off, CrLf, Cr, Lf };
 
 struct Faults {
   bool silence = false;                    // reads everything, answers nothing
@@ -37,6 +43,13 @@ struct Faults {
   int silent_after = 0;  // answer only this many replies over the device's life, then hang (0: never)
   NulBytes nul_bytes = NulBytes::Off;
   bool form_feed = true;  // false: replies end without their form feed
+  // Hostile printers. Unsolicited device status every this many ms whatever USTATUS says, as when
+  // another program on another channel switched it on (0: never).
+  int ustatus_flood_ms = 0;
+  bool ustatus_in_replies = false;  // an unsolicited device status between each echo and its answer
+  ValueBreak value_break = ValueBreak::Off;  // a line break, break_text and a line break in each value
+  std::string break_text = kDefaultBreakText;
+  std::size_t padding_bytes = 0;  // a line of this many bytes after each answer, before its form feed
 };
 
 struct Profile {

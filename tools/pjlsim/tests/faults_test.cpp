@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -110,6 +111,79 @@ TEST(Faults, ReplyLayoutFaultsReachTheWire) {
   platform::VirtualClock clock;
   EXPECT_EQ(serve_script(device, clock, {"@PJL INFO PAGECOUNT\n"}).second,
             "@PJL INFO PAGECOUNT\r\nPAGECOUNT=1234\r\n\0"s);
+}
+
+const std::string kUstatus = "@PJL USTATUS DEVICE\r\nCODE=10001\r\nDISPLAY=\"Ready\"\r\nONLINE=TRUE\r\n\f";
+
+// Hostile printers: text inside the reply that a monitor must not take for the answer or a line.
+struct HostileCase {
+  const char* name;
+  std::string faults;
+  std::string reply;  // to "@PJL INFO PAGECOUNT"
+};
+
+class HostileReplies : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileReplies, ReachTheWire) {
+  Device device = device_with(GetParam().faults);
+  platform::VirtualClock clock;
+  EXPECT_EQ(serve_script(device, clock, {"@PJL INFO PAGECOUNT\n"}).second, GetParam().reply);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileReplies,
+    ::testing::Values(
+        HostileCase{"StatusBetweenEchoAndAnswer", "ustatus_in_replies = true\n",
+                    "@PJL INFO PAGECOUNT\r\n" + kUstatus + "PAGECOUNT=1234\r\n\f"},
+        HostileCase{"CrLfInsideTheValue", "value_break = crlf\n",
+                    "@PJL INFO PAGECOUNT\r\nPAGECOUNT=12\r\nFORGED,\"0\"\r\n34\r\n\f"},
+        HostileCase{"BareCrWithOwnText", "value_break = cr\nbreak_text = X\n",
+                    "@PJL INFO PAGECOUNT\r\nPAGECOUNT=12\rX\r34\r\n\f"},
+        HostileCase{"Padding", "padding_bytes = 10000\n",
+                    "@PJL INFO PAGECOUNT\r\nPAGECOUNT=1234\r\n" + std::string(10000, 'X') + "\r\n\f"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A client that sent its commands and keeps the connection open: each read waits its full time.
+class ListeningConnection : public Connection {
+ public:
+  ListeningConnection(platform::VirtualClock& clock, std::string incoming) : clock_(clock), incoming_(std::move(incoming)) {}
+  long read(char* buffer, std::size_t size, int wait_ms) override {
+    if (incoming_.empty()) {
+      clock_.advance_ms(wait_ms);
+      return 0;
+    }
+    const std::size_t n = std::min(size, incoming_.size());
+    std::memcpy(buffer, incoming_.data(), n);
+    incoming_.erase(0, n);
+    return static_cast<long>(n);
+  }
+  bool write(const std::string& bytes) override {
+    writes.push_back(bytes);
+    return true;
+  }
+  std::vector<std::string> writes;
+
+ private:
+  platform::VirtualClock& clock_;
+  std::string incoming_;
+};
+
+TEST(Faults, StatusFloodComesWhateverUstatusSays) {
+  Device device = device_with("ustatus_flood_ms = 5\n");
+  platform::VirtualClock clock;
+  ListeningConnection connection(clock, "@PJL USTATUS DEVICE=OFF\n");
+  const std::int64_t start = clock.monotonic_ms();
+  ConnectionContext context{device, clock, [&] { return clock.monotonic_ms() - start >= 1000; }, nullptr, "f"};
+  EXPECT_EQ(serve_connection(connection, context), ConnectionEnd::Stopped);
+  std::size_t messages = 0;
+  for (const std::string& write : connection.writes) {
+    for (std::size_t pos = write.find(kUstatus); pos != std::string::npos; pos = write.find(kUstatus, pos + 1)) {
+      ++messages;
+    }
+  }
+  // One every 5 ms of the second the connection was served.
+  EXPECT_GE(messages, 150u);
+  EXPECT_LE(messages, 201u);
 }
 
 TEST(Faults, StopRequestCutsALongLatencyShort) {

@@ -105,6 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadProfile{"[faults]\nsplit_bytes = lots\n", "2: split_bytes must be a whole number from 0 to 65536"},
         BadProfile{"[faults]\nsilence = maybe\n", "2: silence must be true or false"},
         BadProfile{"[faults]\nnul_bytes = some\n", "2: nul_bytes must be off, lines or end"},
+        BadProfile{"[faults]\nvalue_break = tab\n", "2: value_break must be off, crlf, cr or lf"},
+        BadProfile{"[faults]\npadding_bytes = 2000000\n", "2: padding_bytes must be a whole number from 0 to 1048576"},
         BadProfile{"[info X]\nA\\qB\n", "2: unknown escape \\q"},
         BadProfile{"[info X]\n\\x4\n", "2: \\x needs two hex digits"},
         BadProfile{"[variables]\nA = B\\\n", "2: a backslash ends the text (write \\\\ for a backslash)"}));

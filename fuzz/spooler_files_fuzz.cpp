@@ -1,0 +1,57 @@
+// The spooler's files as the fuzzer writes them (the configuration and a job file): every reader
+// of the spooler copes, and a change written afterwards reads back.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include "fuzz_check.h"
+#include "platform/fs.h"
+#include "platform/machine.h"
+#include "platform/spooler.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static platform::fs::TempDirectory dir("zentari-fuzz-spool");
+  static platform::Machine machine(dir.path());
+  static bool initialised = [] {
+    std::string error;
+    return platform::initialise_machine(machine, &error);
+  }();
+  if (!initialised) return 0;
+  FuzzedDataProvider input(data, size);
+  const std::string spool = machine.spool_directory();
+  platform::fs::remove_tree(platform::fs::join(spool, "jobs"));
+  platform::fs::write_file_atomic(platform::fs::join(spool, "spooler.ini"),
+                                  "[Ports]\r\nLPT1:=socket://127.0.0.1:9\r\n[Printer Fuzz]\r\nPort=LPT1:\r\n",
+                                  platform::fs::Flush::Lazily);
+  platform::Spooler spooler(machine);
+  // A job of the printer, whose file then takes the fuzzer's bytes.
+  const std::uint32_t id = spooler.add_job("Fuzz", 0, "doc");
+  const std::string job_bytes = input.ConsumeRandomLengthString(4096);
+  if (id != 0) {
+    for (const std::string& folder : platform::fs::list_directory(platform::fs::join(spool, "jobs"))) {
+      const std::string job = platform::fs::join(platform::fs::join(platform::fs::join(spool, "jobs"), folder),
+                                                 std::to_string(id) + ".job");
+      if (platform::fs::exists(job)) platform::fs::write_file_atomic(job, job_bytes, platform::fs::Flush::Lazily);
+    }
+  }
+  if (input.ConsumeBool()) {
+    platform::fs::write_file_atomic(platform::fs::join(spool, "spooler.ini"), input.ConsumeRemainingBytesAsString(),
+                                    platform::fs::Flush::Lazily);
+  }
+
+  std::vector<platform::PortInfo> ports;
+  spooler.enum_ports(ports);
+  std::vector<platform::PrinterInfo> printers;
+  spooler.enum_printers(printers);
+  for (const auto& info : printers) {
+    auto printer = spooler.open_printer(info.name);
+    if (!printer) continue;
+    printer->info();
+    std::vector<platform::JobInfo> jobs;
+    printer->enum_jobs(0, 100, jobs);
+    if (id != 0) printer->job(id);
+  }
+  if (spooler.set_printer_value("Fuzz", "Status", "1")) {
+    auto printer = spooler.open_printer("Fuzz");
+    zentari_fuzz::require(printer && printer->info() && printer->info()->status == 1, "a change reads back");
+  }
+  return 0;
+}

@@ -1,0 +1,66 @@
+// pelkor: starts the maker's status monitor once for every printer on a directly attached port.
+// It reads no command line and always ends with exit code 1; every failure is silent, as the
+// system expects, but a line on stderr says what could not be done.
+#include <cstdio>
+#include <exception>
+
+#include "launcher_run.h"
+#include "platform/clock.h"
+#include "platform/host.h"
+#include "platform/machine.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "platform/spooler.h"
+
+namespace {
+
+class ProcessStarter : public launcher::ProgramStarter {
+ public:
+  bool start_and_wait(const std::string& command_line) override {
+    platform::StartOptions options;
+    options.wait = platform::WaitMode::UntilExit;
+    // The wait is in program time: a time scale shortens it like every other fixed wait.
+    options.timeout_ms = launcher::kStatusMonitorWaitMs / platform::time_scale();
+    platform::StartResult result = platform::start_process(command_line, options, platform::system_clock());
+    if (!result.started) {
+      std::fprintf(stderr, "pelkor: cannot start \"%s\": %s\n", command_line.c_str(), result.error.c_str());
+    }
+    return result.started;
+  }
+};
+
+int run() {
+  std::string error;
+  auto machine = platform::Machine::from_environment(&error);
+  if (!machine) {
+    std::fprintf(stderr, "pelkor: %s\n", error.c_str());
+    return launcher::kLauncherExitCode;
+  }
+  platform::Registry registry(*machine);
+  if (!registry.ok()) {
+    std::fprintf(stderr, "pelkor: %s\n", registry.error().c_str());
+    return launcher::kLauncherExitCode;
+  }
+  platform::Spooler spooler(*machine);
+  ProcessStarter starter;
+  const launcher::LauncherOutcome outcome =
+      launcher::run_launcher({registry, spooler, launcher::generation_of(platform::os_version(*machine)), starter});
+  if (outcome.accepted_printers > 0 && !outcome.program_registered) {
+    std::fprintf(stderr, "pelkor: no status monitor is registered; %zu printer(s) left without one\n",
+                 outcome.accepted_printers);
+  }
+  return launcher::kLauncherExitCode;
+}
+
+}  // namespace
+
+int main() {
+  try {
+    return run();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "pelkor: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "pelkor: unexpected failure\n");
+  }
+  return launcher::kLauncherExitCode;
+}

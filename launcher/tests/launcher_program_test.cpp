@@ -1,0 +1,89 @@
+// The installed launcher started for real on a private machine, with a stand-in status monitor:
+// the exit code, the starts one after the other, and a monitor that never ends.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/fs.h"
+#include "platform/machine.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "platform/spooler.h"
+#include "status_monitor_location.h"
+
+namespace launcher {
+namespace {
+
+class LauncherProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(platform::initialise_machine(machine_, &error)) << error;
+    // Each test has a status monitor of its own, since tests may run side by side.
+    ASSERT_TRUE(platform::fs::make_directories(monitor_folder_));
+    auto program = platform::fs::read_file(platform::fs::join(ZENTARI_STATUS_MONITOR_DIR, "vmstswnd"));
+    ASSERT_TRUE(program);
+    const std::string copy = monitor_file("vmstswnd");
+    ASSERT_TRUE(platform::fs::write_file_atomic(copy, *program));
+    platform::StartOptions chmod;
+    chmod.wait = platform::WaitMode::UntilExit;
+    chmod.timeout_ms = 10000;
+    platform::start_process("chmod 755 \"" + copy + "\"", chmod, platform::system_clock());
+    platform::Registry registry(machine_);
+    registry.set_string(platform::RootKey::LocalMachine, kStatusMonitorKey, "Path", monitor_folder_);
+    platform::Spooler spooler(machine_);
+    for (auto [printer, port] : {std::pair{"Office Laser", "USB001"}, {"Network", "IP_10.0.0.9"}, {"Back Office", "LPT1:"}}) {
+      spooler.add_port(port, "socket://127.0.0.1:9");
+      spooler.add_printer(printer, port);
+    }
+  }
+  void TearDown() override {
+    // Lets a status monitor that was told to hang end with the test.
+    platform::fs::remove_file(monitor_file("hang"));
+  }
+  std::string monitor_file(const char* name) const { return platform::fs::join(monitor_folder_, name); }
+
+  int run_launcher() {
+    ::setenv("ZENTARI_MACHINE", machine_.directory().c_str(), 1);
+    // One minute of program time becomes 60 ms.
+    ::setenv("ZENTARI_TIME_SCALE", "1000", 1);
+    platform::StartOptions options;
+    options.wait = platform::WaitMode::UntilExit;
+    options.timeout_ms = 60000;
+    platform::StartResult result = platform::start_process(
+        "\"" + platform::fs::join(ZENTARI_INSTALL_DIR, "pelkor") + "\"", options, platform::system_clock());
+    EXPECT_TRUE(result.started && result.finished) << result.error;
+    return result.exit_code;
+  }
+  std::string starts() {
+    auto text = platform::fs::read_file(monitor_file("starts.txt"));
+    return text ? *text : std::string();
+  }
+
+  platform::fs::TempDirectory directory_{"pelkor-program-test"};
+  platform::Machine machine_{platform::fs::join(directory_.path(), "machine")};
+  std::string monitor_folder_ = platform::fs::join(directory_.path(), "Status Monitor");
+};
+
+TEST_F(LauncherProgramTest, StartsTheMonitorForEachDirectPrinterAndEndsWithOne) {
+  EXPECT_EQ(run_launcher(), 1);
+  EXPECT_EQ(starts(), "-Office Laser on USB001\n-Back Office on LPT1:\n");
+}
+
+TEST_F(LauncherProgramTest, AMonitorThatNeverEndsHoldsTheNextOneOnlyForAMinute) {
+  platform::fs::write_file_atomic(monitor_file("hang"), "");
+  EXPECT_EQ(run_launcher(), 1);
+  EXPECT_EQ(starts(), "-Office Laser on USB001\n-Back Office on LPT1:\n");
+}
+
+TEST_F(LauncherProgramTest, WithoutARegisteredMonitorItSaysSoAndStillEndsWithOne) {
+  platform::Registry registry(machine_);
+  registry.delete_key(platform::RootKey::LocalMachine, kStatusMonitorKey);
+  EXPECT_EQ(run_launcher(), 1);
+  EXPECT_EQ(starts(), "");
+}
+
+}  // namespace
+}  // namespace launcher

@@ -1,0 +1,125 @@
+// The launcher's run on a private machine: which printers get a status monitor, with which command
+// line and in which order, and where the program is looked up. A recording starter stands in for
+// the started processes here; launcher_program_test.cpp starts real ones.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "launcher_run.h"
+#include "platform/fs.h"
+#include "platform/machine.h"
+#include "platform/registry.h"
+#include "platform/spooler.h"
+#include "status_monitor_location.h"
+
+namespace launcher {
+namespace {
+
+class RecordingStarter : public ProgramStarter {
+ public:
+  bool start_and_wait(const std::string& command_line) override {
+    lines.push_back(command_line);
+    return starts_succeed;
+  }
+  std::vector<std::string> lines;
+  bool starts_succeed = true;
+};
+
+class LauncherRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(platform::initialise_machine(machine_, &error)) << error;
+  }
+  void add_printer(const std::string& printer, const std::string& port) {
+    spooler_.add_port(port, "socket://127.0.0.1:9");
+    spooler_.add_printer(printer, port);
+  }
+  void register_folder(const char* key, const std::string& folder) {
+    registry_.set_string(platform::RootKey::LocalMachine, key, "Path", folder);
+  }
+  LauncherOutcome run(SystemGeneration generation = SystemGeneration::Current) {
+    return run_launcher({registry_, spooler_, generation, starter_});
+  }
+
+  platform::fs::TempDirectory directory_{"pelkor-test"};
+  platform::Machine machine_{directory_.path()};
+  platform::Registry registry_{machine_};
+  platform::Spooler spooler_{machine_};
+  RecordingStarter starter_;
+};
+
+TEST_F(LauncherRunTest, StartsTheMonitorForEachDirectPrinterInSpoolerOrder) {
+  register_folder(kStatusMonitorKey, "C:\\Vm\\Status");
+  add_printer("Office Laser", "USB001");
+  add_printer("Back Office", "LPT1:");
+  add_printer("Network", "IP_10.0.0.9");
+  add_printer("Third Port", "LPT3:");
+  const LauncherOutcome outcome = run();
+  EXPECT_EQ(starter_.lines, (std::vector<std::string>{"C:\\Vm\\Status\\vmstswnd.exe -Office Laser on USB001",
+                                                      "C:\\Vm\\Status\\vmstswnd.exe -Back Office on LPT1:"}));
+  EXPECT_EQ(outcome.started, starter_.lines);
+  EXPECT_EQ(outcome.accepted_printers, 2u);
+}
+
+TEST_F(LauncherRunTest, OldGenerationTakesTheDriversUsbPortsInstead) {
+  register_folder(kStatusMonitorKey, "C:\\Vm");
+  add_printer("A", "USB001");
+  add_printer("B", "VMUSB_001");
+  run(SystemGeneration::Old);
+  EXPECT_EQ(starter_.lines, (std::vector<std::string>{"C:\\Vm\\vmstswnd.exe -B on VMUSB_001"}));
+}
+
+TEST_F(LauncherRunTest, TheWindowProgramsKeyIsUsedOnlyWhenTheMonitorsKeyIsMissing) {
+  add_printer("A", "USB001");
+  register_folder(kStatusWindowKey, "C:\\Window");
+  run();
+  ASSERT_EQ(starter_.lines.size(), 1u);
+  EXPECT_EQ(starter_.lines[0], "C:\\Window\\vmstswnd.exe -A on USB001");
+
+  // The monitor's key decides once it exists, even without its value: nothing is started then.
+  starter_.lines.clear();
+  registry_.create_key(platform::RootKey::LocalMachine, kStatusMonitorKey);
+  const LauncherOutcome outcome = run();
+  EXPECT_TRUE(starter_.lines.empty());
+  EXPECT_FALSE(outcome.program_registered);
+  EXPECT_EQ(outcome.accepted_printers, 1u);
+}
+
+TEST_F(LauncherRunTest, AFolderTooLongForItsBufferIsNotRead) {
+  add_printer("A", "USB001");
+  // The buffer holds the folder and its terminating NUL.
+  register_folder(kStatusMonitorKey, std::string(kStatusMonitorFolderBytes, 'x'));
+  run();
+  EXPECT_TRUE(starter_.lines.empty());
+  register_folder(kStatusMonitorKey, std::string(kStatusMonitorFolderBytes - 1, 'x'));
+  run();
+  EXPECT_EQ(starter_.lines.size(), 1u);
+}
+
+TEST_F(LauncherRunTest, AFailedStartIsSkippedAndTheNextPrinterStillGetsItsTurn) {
+  register_folder(kStatusMonitorKey, "C:\\Vm");
+  add_printer("A", "USB001");
+  add_printer("B", "USB002");
+  starter_.starts_succeed = false;
+  const LauncherOutcome outcome = run();
+  EXPECT_EQ(starter_.lines.size(), 2u);
+  EXPECT_TRUE(outcome.started.empty());
+}
+
+TEST_F(LauncherRunTest, NoPrintersStartsNothing) {
+  register_folder(kStatusMonitorKey, "C:\\Vm");
+  EXPECT_TRUE(run().started.empty());
+  EXPECT_TRUE(starter_.lines.empty());
+}
+
+TEST(StatusMonitorCommandLineTest, QuotesAProgramPathWithABlankOnly) {
+  EXPECT_EQ(status_monitor_command_line("/opt/vm/vmstswnd", "Office Laser", "USB001"),
+            "/opt/vm/vmstswnd -Office Laser on USB001");
+  EXPECT_EQ(status_monitor_command_line("C:\\Program Files\\Vm\\vmstswnd.exe", "P", "LPT1:"),
+            "\"C:\\Program Files\\Vm\\vmstswnd.exe\" -P on LPT1:");
+}
+
+}  // namespace
+}  // namespace launcher
