@@ -66,8 +66,9 @@ std::string installed(const std::string& name) { return platform::fs::join(kInst
 platform::Machine prepare_machine(const std::string& directory) {
   ::setenv("ZENTARI_MACHINE", directory.c_str(), 1);
   platform::Machine machine(directory);
-  std::string error;
-  if (!platform::initialise_machine(machine, &error)) throw std::runtime_error("machine: " + error);
+  if (platform::Status status = platform::initialise_machine(machine); !status) {
+    throw std::runtime_error("machine: " + status.message());
+  }
   return machine;
 }
 

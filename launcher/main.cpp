@@ -30,10 +30,9 @@ class ProcessStarter : public launcher::ProgramStarter {
 };
 
 int run() {
-  std::string error;
-  auto machine = platform::Machine::from_environment(&error);
+  auto machine = platform::Machine::from_environment();
   if (!machine) {
-    std::fprintf(stderr, "pelkor: %s\n", error.c_str());
+    std::fprintf(stderr, "pelkor: %s\n", machine.status().message().c_str());
     return launcher::kLauncherExitCode;
   }
   platform::Registry registry(*machine);

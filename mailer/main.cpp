@@ -13,10 +13,9 @@
 
 int main(int argc, char** argv) {
   try {
-    std::string error;
-    auto machine = platform::Machine::from_environment(&error);
+    auto machine = platform::Machine::from_environment();
     if (!machine) {
-      std::fprintf(stderr, "dovrin: no machine directory: %s\n", error.c_str());
+      std::fprintf(stderr, "dovrin: no machine directory: %s\n", machine.status().message().c_str());
       return 0;
     }
     // The trace channel and the host identity are the agent's; until they are linked here the

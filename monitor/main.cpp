@@ -12,10 +12,9 @@
 
 int main(int argc, char** argv) {
   try {
-    std::string error;
-    auto machine = platform::Machine::from_environment(&error);
+    auto machine = platform::Machine::from_environment();
     if (!machine) {
-      std::fprintf(stderr, "orvek: no machine directory: %s\n", error.c_str());
+      std::fprintf(stderr, "orvek: no machine directory: %s\n", machine.status().message().c_str());
       return orvek::kExitNothingDone;
     }
     const std::string profile = platform::program_argument_text(argc, argv);

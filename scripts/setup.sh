@@ -4,7 +4,8 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libsqlite3-dev libssl-dev libcurl4-openssl-dev python3 python3-aiosmtpd
           openssl                    # the SMTP tests make their certificates with it
-          clang libclang-rt-14-dev)  # clang and its libFuzzer runtime: the fuzz targets
+          clang libclang-rt-14-dev  # clang and its libFuzzer runtime: the fuzz targets
+          g++-mingw-w64-x86-64-posix)  # the Windows compile check of the portable sources
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

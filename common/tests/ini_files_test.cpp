@@ -23,6 +23,16 @@ TEST_F(IniFilesTest, WriteRefusesEmptySectionOrKeyAndWritesNothing) {
   EXPECT_TRUE(ini_.Write("RULES", "Key", "v"));
 }
 
+// A write that fails tells the user in one line on stderr that names the file.
+TEST_F(IniFilesTest, FailedWriteSaysSoInOneLine) {
+  const std::string unwritable = platform::fs::join(dir_.path(), "no/such/folder/rules.ini");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(CIniFiles(unwritable).Write("RULES", "Key", "v"));
+  const std::string message = testing::internal::GetCapturedStderr();
+  EXPECT_NE(message.find(unwritable), std::string::npos) << message;
+  EXPECT_EQ(message.find('\n'), message.size() - 1) << message;
+}
+
 TEST_F(IniFilesTest, ReadDeliversValueOrDefaultAndCountsCharacters) {
   ASSERT_TRUE(ini_.Write("RULES", "Present", "value"));
   ASSERT_TRUE(ini_.Write("RULES", "Empty", ""));

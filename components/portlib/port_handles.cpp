@@ -1,19 +1,12 @@
 #include "port_handles.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "platform/text.h"
 
 namespace portlib {
-namespace {
 
-std::string fold(const std::string& text) {
-  std::string folded = text;
-  std::transform(folded.begin(), folded.end(), folded.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return folded;
-}
-
-}  // namespace
+using platform::text::fold;
 
 std::intptr_t PortHandles::add(OpenPort port) {
   std::lock_guard<std::mutex> lock(mutex_);

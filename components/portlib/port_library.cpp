@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <type_traits>
 
 #include "platform/device_channel.h"
 #include "platform/machine.h"
@@ -28,10 +29,9 @@ constexpr std::uint32_t kStatusSize = sizeof(std::uint32_t);
 void report(const std::string& what) { std::cerr << "port library: " << what << "\n"; }
 
 std::optional<OpenPort> open_printer_port(const std::string& printer_name) {
-  std::string error;
-  auto machine = platform::Machine::from_environment(&error);
+  auto machine = platform::Machine::from_environment();
   if (!machine) {
-    report("no machine: " + error);
+    report("no machine: " + machine.status().message());
     return std::nullopt;
   }
   platform::Spooler spooler(*machine);
@@ -46,6 +46,7 @@ std::optional<OpenPort> open_printer_port(const std::string& printer_name) {
     report("printer \"" + printer_name + "\" names port \"" + info->port + "\", which does not exist");
     return std::nullopt;
   }
+  std::string error;
   auto channel = platform::open_device_channel(port->name, port->device, &error);
   if (!channel) {
     report("port " + port->name + ": " + error);
@@ -169,3 +170,14 @@ int32_t vmGetSymlinkName(VmPortHandle handle, char* buffer, uint32_t size) {
 }
 
 }  // extern "C"
+
+// The types the monitor binds by name are the types of the definitions above.
+static_assert(std::is_same_v<decltype(&vmOpenLMPrinterPort), VmOpenLMPrinterPortFn>);
+static_assert(std::is_same_v<decltype(&vmGetLMPort), VmGetLMPortFn>);
+static_assert(std::is_same_v<decltype(&vmReleaseLMPort), VmReleaseLMPortFn>);
+static_assert(std::is_same_v<decltype(&vmCloseLMPrinter), VmCloseLMPrinterFn>);
+static_assert(std::is_same_v<decltype(&vmGet1284ID), VmGet1284IDFn>);
+static_assert(std::is_same_v<decltype(&vmGetStatus), VmGetStatusFn>);
+static_assert(std::is_same_v<decltype(&vmReadPort), VmReadPortFn>);
+static_assert(std::is_same_v<decltype(&vmWritePort), VmWritePortFn>);
+static_assert(std::is_same_v<decltype(&vmGetSymlinkName), VmGetSymlinkNameFn>);

@@ -19,8 +19,8 @@ namespace {
 class LauncherProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(platform::initialise_machine(machine_, &error)) << error;
+    const platform::Status status = platform::initialise_machine(machine_);
+    ASSERT_TRUE(status.ok()) << status.message();
     // Each test has a status monitor of its own, since tests may run side by side.
     ASSERT_TRUE(platform::fs::make_directories(monitor_folder_));
     auto program = platform::fs::read_file(platform::fs::join(ZENTARI_STATUS_MONITOR_DIR, "vmstswnd"));

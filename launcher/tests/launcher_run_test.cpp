@@ -29,8 +29,8 @@ class RecordingStarter : public ProgramStarter {
 class LauncherRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(platform::initialise_machine(machine_, &error)) << error;
+    const platform::Status status = platform::initialise_machine(machine_);
+    ASSERT_TRUE(status.ok()) << status.message();
   }
   void add_printer(const std::string& printer, const std::string& port) {
     spooler_.add_port(port, "socket://127.0.0.1:9");

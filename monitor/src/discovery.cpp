@@ -2,22 +2,18 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 #include "platform/clock.h"
 #include "platform/limits.h"
 #include "platform/spooler.h"
+#include "platform/text.h"
 #include "port_kind.h"
 
 namespace orvek {
 
 namespace {
 
-bool equal_ignoring_case(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
+using platform::text::equal_ignoring_case;
 
 std::string cut_name(const std::string& text) { return text.substr(0, platform::kMaxPathChars); }
 

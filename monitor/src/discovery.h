@@ -8,6 +8,7 @@
 
 #include "filter_hooks.h"
 #include "port_library.h"
+#include "platform/spooler.h"
 #include "port_record.h"
 
 namespace platform {
@@ -17,11 +18,17 @@ class Spooler;
 
 namespace orvek {
 
-// Printer status bits that make a printer a worse choice for its port: paused, error, pending
-// deletion, offline, busy, not available, user intervention.
-inline constexpr std::uint32_t kPrinterChoiceMask = 0x101287;
-// Job status bits of a job the spooler is done with: deleting, offline, printed, complete.
-inline constexpr std::uint32_t kJobDoneMask = 0x10A4;
+// Printer status bits that make a printer a worse choice for its port.
+inline constexpr std::uint32_t kPrinterChoiceMask =
+    platform::printer_status::kPaused | platform::printer_status::kError |
+    platform::printer_status::kPendingDeletion | platform::printer_status::kOffline |
+    platform::printer_status::kBusy | platform::printer_status::kNotAvailable |
+    platform::printer_status::kUserIntervention;
+static_assert(kPrinterChoiceMask == 0x101287);
+// Job status bits of a job the spooler is done with.
+inline constexpr std::uint32_t kJobDoneMask = platform::job_status::kDeleting | platform::job_status::kOffline |
+                                              platform::job_status::kPrinted | platform::job_status::kComplete;
+static_assert(kJobDoneMask == 0x10A4);
 // Jobs looked at by the port check.
 inline constexpr std::uint32_t kMaxJobsChecked = 32;
 

@@ -2,19 +2,15 @@
 
 #include <algorithm>
 
+#include "platform/text.h"
+
 namespace orvek {
 
 namespace {
 
 constexpr char kFormFeed = '\f';
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return upper(x) == upper(y);
-         });
-}
+using platform::text::equal_ignoring_case;
 
 void cut(std::string& text, std::size_t limit) {
   if (text.size() > limit) text.resize(limit);

@@ -10,27 +10,15 @@
 #include "pjl_parsers.h"
 #include "pjl_readers.h"
 #include "platform/clock.h"
+#include "platform/text.h"
 #include "script.h"
 
 namespace orvek {
 
 namespace {
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool contains_ignoring_case(std::string_view text, std::string_view word) {
-  if (word.size() > text.size()) return false;
-  for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
-    std::size_t j = 0;
-    while (j < word.size() && lower(text[i + j]) == lower(word[j])) ++j;
-    if (j == word.size()) return true;
-  }
-  return false;
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && contains_ignoring_case(a, b);
-}
+using platform::text::contains_ignoring_case;
+using platform::text::equal_ignoring_case;
 
 enum class Flow { kContinue, kEndPass };
 
@@ -76,7 +64,7 @@ class PrinterPass {
   Flow info_raw_query(const KeywordInfo& info, const std::string& line);
   Flow vendor_query(const KeywordInfo& info, const std::string& line);
   void ready_delay(const std::string& line, const KeywordInfo& info, std::string_view job);
-  // Asks `command` up to kQueryAttempts times; `done` says whether the last answer will do.
+  // Calls `ask` up to kQueryAttempts times, until it returns true (the last answer will do).
   template <typename Ask>
   void ask_with_retries(Ask ask);
   RawReply collect(const std::string& command, const std::string& wait_key);
@@ -349,7 +337,7 @@ Flow PrinterPass::vendor_query(const KeywordInfo& info, const std::string& line)
       return Flow::kContinue;
     }
     case Command::kVmMeterRead: {
-      const RawReply reply = collect("\x1B%-12345X@PJL INFO VMMETERREAD\r", wait_key);
+      const RawReply reply = collect(ZENTARI_PJL_UEL "@PJL INFO VMMETERREAD\r", wait_key);
       if (std::optional<std::string> block = meter_block(reply.text)) {
         data_.write_block(*block);
         return Flow::kEndPass;
@@ -357,7 +345,7 @@ Flow PrinterPass::vendor_query(const KeywordInfo& info, const std::string& line)
       return Flow::kContinue;
     }
     default: {
-      const RawReply reply = collect("\x1B%-12345X@PJL INFO VMMODELINFO\r", wait_key);
+      const RawReply reply = collect(ZENTARI_PJL_UEL "@PJL INFO VMMODELINFO\r", wait_key);
       if (std::optional<std::string> engine = engine_type_line(reply.text)) data_.write_line(*engine);
       return Flow::kContinue;
     }

@@ -7,17 +7,19 @@
 #include <string>
 #include <string_view>
 
+#include "platform/pjl.h"
 #include "run_state.h"
 
 namespace orvek {
 
 // Fixed jobs sent to the printer.
-inline constexpr std::string_view kOpeningJob1 = "\x1B%-12345X@PJL\n";
+inline constexpr std::string_view kOpeningJob1 = ZENTARI_PJL_UEL "@PJL\n";
 inline constexpr std::string_view kOpeningJob2 = "@PJL USTATUS DEVICE=OFF\n";
-inline constexpr std::string_view kReadyJob = "\x1B%-12345X@PJL\r\n\x1B%-12345X";
-// The PCL wake-up job ends with a zero byte of its own.
-inline constexpr std::string_view kPclWakeUpJob{"\x1B%-12345X@PJL \n@PJL ENTER LANGUAGE=PCL\n\x1B*b1030M\x1B%-12345X\0",
-                                                57};
+inline constexpr std::string_view kReadyJob = ZENTARI_PJL_UEL "@PJL\r\n" ZENTARI_PJL_UEL;
+// The PCL wake-up job ends with a zero byte of its own: the literal's terminator is sent too.
+inline constexpr char kPclWakeUpJobText[] = ZENTARI_PJL_UEL "@PJL \n@PJL ENTER LANGUAGE=PCL\n\x1B*b1030M" ZENTARI_PJL_UEL;
+inline constexpr std::string_view kPclWakeUpJob{kPclWakeUpJobText, sizeof kPclWakeUpJobText};
+static_assert(kPclWakeUpJob.size() == 57 && kPclWakeUpJob.back() == '\0');
 
 // A query is asked up to this many times until it gives a value.
 inline constexpr int kQueryAttempts = 4;

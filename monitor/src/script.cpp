@@ -4,6 +4,7 @@
 #include <array>
 
 #include "platform/fs.h"
+#include "platform/text.h"
 
 namespace orvek {
 
@@ -53,15 +54,7 @@ constexpr std::array<KeywordInfo, 41> kKeywords{{
     {"PJL_VMMODELINFO", Command::kVmModelInfo, 211, Pass::kPrinter, false},
 }};
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upper(a[i]) != upper(b[i])) return false;
-  }
-  return true;
-}
+using platform::text::equal_ignoring_case;
 
 bool is_line_end(char c) { return c == '\r' || c == '\n'; }
 bool is_leading_trim(char c) { return c == '\t' || c == ' ' || c == '"'; }

@@ -2,16 +2,20 @@
 
 #include "platform/ini.h"
 #include "platform/machine.h"
+#include "platform/pjl.h"
 #include "platform/spooler.h"
 
 namespace orvek {
 namespace {
 
-// The three USTATUS switches and the zero byte that ends them: 77 bytes in one RAW job.
+// The three USTATUS switches and the zero byte that ends them (the literal's terminator): 77
+// bytes in one RAW job.
+constexpr char kUnsolicitedOnJobText[] =
+    ZENTARI_PJL_UEL "@PJL USTATUS DEVICE=ON\r\n@PJL USTATUS PAGE=ON\r\n@PJL USTATUS JOB=ON\r\n";
+static_assert(sizeof kUnsolicitedOnJobText == 77);
+
 const std::string& unsolicited_on_job() {
-  static const std::string job =
-      std::string("\x1B%-12345X@PJL USTATUS DEVICE=ON\r\n@PJL USTATUS PAGE=ON\r\n@PJL USTATUS JOB=ON\r\n") +
-      std::string(1, '\0');
+  static const std::string job(kUnsolicitedOnJobText, sizeof kUnsolicitedOnJobText);
   return job;
 }
 

@@ -198,6 +198,12 @@ TEST_F(PrinterPassTest, ReadyDelaySendsItsJobReleasesThePortAndWaits) {
   EXPECT_EQ(port_.sends[3].back(), '\0');
 }
 
+// Both limits are waits of their own, not the default.
+TEST_F(PrinterPassTest, ReadyDelayLimitsAreKept) {
+  run("*READYDELAY,1\r\n*READYDELAY2,1000\r\n");
+  EXPECT_EQ(clock_.total_slept_ms(), (1 + 1000) * 1000);
+}
+
 TEST_F(PrinterPassTest, BuiltInItemsAndTheRunWideCounter) {
   const std::string script = "SERIALNUM,,,SN\r\nPRINTERNAME,,,PN\r\nPORTNAME,,,PT\r\n";
   run(script);

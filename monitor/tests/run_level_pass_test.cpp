@@ -33,7 +33,8 @@ class RunLevelPassTest : public ::testing::Test {
   std::string written() const { return platform::fs::read_file(state_.data_file.temp_path).value_or(""); }
 
   platform::fs::TempDirectory dir_;
-  platform::VirtualClock clock_{1767268359};  // 2026-01-01 11:52:39 UTC
+  // A date whose month and day differ, so a swapped stamp shows.
+  platform::VirtualClock clock_{1773489159};  // 2026-03-14 11:52:39 UTC
   testing::FakePortAccess port_;
   testing::RecordingHooks hooks_;
   DebugLog log_{clock_};
@@ -78,8 +79,8 @@ TEST_F(RunLevelPassTest, TimeIsWrittenWithoutLeadingZeros) {
   run("*TIME,,,STAMP,2\r\n");
   previous ? setenv("TZ", saved.c_str(), 1) : unsetenv("TZ");
   tzset();
-  EXPECT_EQ(written(), "DATE,\"2026/1/1 11:52:39\"\r\n");
-  EXPECT_EQ(hooks_.calls.back(), "pc 308|*TIME|2026/1/1 11:52:39|STAMP|2");
+  EXPECT_EQ(written(), "DATE,\"2026/3/14 11:52:39\"\r\n");
+  EXPECT_EQ(hooks_.calls.back(), "pc 308|*TIME|2026/3/14 11:52:39|STAMP|2");
 }
 
 TEST_F(RunLevelPassTest, PortChecksCountAndListThePorts) {

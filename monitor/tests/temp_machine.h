@@ -17,8 +17,8 @@ struct TempMachine {
   std::unique_ptr<platform::Spooler> spooler;
 
   TempMachine() {
-    std::string error;
-    EXPECT_TRUE(platform::initialise_machine(machine, &error)) << error;
+    const platform::Status status = platform::initialise_machine(machine);
+    EXPECT_TRUE(status.ok()) << status.message();
     spooler = std::make_unique<platform::Spooler>(machine);
   }
 };

@@ -16,7 +16,8 @@
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
-#include "text_util.h"
+#include "os_error.h"
+#include "platform/text.h"
 
 namespace platform::fs {
 namespace {
@@ -166,12 +167,12 @@ std::optional<std::string> read_file(const std::string& path) {
   return bytes;
 }
 
-bool write_file_atomic(const std::string& path, const std::string& bytes, Flush flush) {
+Status write_file_atomic(const std::string& path, const std::string& bytes, Flush flush) {
   const std::string target = resolve(path);
   std::string folder = directory_of(target);
   std::string temp = join(folder.empty() ? "." : folder, "." + file_name_of(target) + ".tmpXXXXXX");
   int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
+  if (fd < 0) return posix::os_error("create a temporary file for", target, errno);
   ::fcntl(fd, F_SETFD, FD_CLOEXEC);
 
   // mkstemp creates 0600; the replacement keeps the mode of the file it replaces, or gets the
@@ -179,27 +180,40 @@ bool write_file_atomic(const std::string& path, const std::string& bytes, Flush 
   struct stat st{};
   mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~current_umask());
   bool ok = ::fchmod(fd, mode) == 0 && write_all(fd, bytes) && (flush == Flush::Lazily || ::fsync(fd) == 0);
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
+  int failure = ok ? 0 : errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    failure = errno;
+  }
+  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+    ok = false;
+    failure = errno;
+  }
   if (!ok) {
     ::unlink(temp.c_str());
-    return false;
+    return posix::os_error("write", target, failure);
   }
-  if (flush == Flush::Lazily) return true;
+  if (flush == Flush::Lazily) return Status();
   // Make the rename itself durable.
   int dir_fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd >= 0) {
     ::fsync(dir_fd);
     ::close(dir_fd);
   }
-  return true;
+  return Status();
 }
 
-bool append_file(const std::string& path, const std::string& bytes) {
-  int fd = ::open(resolve(path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
+Status append_file(const std::string& path, const std::string& bytes) {
+  const std::string target = resolve(path);
+  int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) return posix::os_error("open", target, errno);
   bool ok = write_all(fd, bytes);
-  return (::close(fd) == 0) && ok;
+  int failure = ok ? 0 : errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    failure = errno;
+  }
+  return ok ? Status() : posix::os_error("append to", target, failure);
 }
 
 std::string text_from_disk(const std::string& bytes) {
@@ -228,7 +242,7 @@ std::optional<std::string> read_text(const std::string& path) {
   return text_from_disk(*bytes);
 }
 
-bool write_text_atomic(const std::string& path, const std::string& text) {
+Status write_text_atomic(const std::string& path, const std::string& text) {
   return write_file_atomic(path, text_to_disk(text));
 }
 

@@ -4,10 +4,8 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <cctype>
-
 #include "platform/fs.h"
+#include "platform/text.h"
 
 namespace platform {
 namespace {
@@ -15,13 +13,7 @@ namespace {
 constexpr const char* kWindowsLibrarySuffix = ".dll";
 constexpr const char* kSharedObjectSuffix = ".so";
 
-bool ends_with_ignoring_case(const std::string& text, const std::string& tail) {
-  if (text.size() < tail.size()) return false;
-  return std::equal(tail.begin(), tail.end(), text.end() - static_cast<std::ptrdiff_t>(tail.size()),
-                    [](char a, char b) {
-                      return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-                    });
-}
+using text::ends_with_ignoring_case;
 
 // "X.dll" -> "X.so"; a name without an extension gets ".so", as a Windows loader adds ".dll".
 std::string shared_object_name(const std::string& name) {

@@ -137,13 +137,14 @@ std::string Machine::default_directory() {
   return state_directory();
 }
 
-std::optional<Machine> Machine::open(const std::string& directory, std::string* error) {
+Result<Machine> Machine::open(const std::string& directory) {
   Machine machine(absolute_path(directory));
-  if (!prepare_folders(machine, error)) return std::nullopt;
+  std::string reason;
+  if (!prepare_folders(machine, &reason)) return Status::error(Status::Code::IoError, reason);
   return machine;
 }
 
-std::optional<Machine> Machine::from_environment(std::string* error) { return open(default_directory(), error); }
+Result<Machine> Machine::from_environment() { return open(default_directory()); }
 
 std::string Machine::registry_path() const { return (stdfs::path(directory_) / "registry.db").string(); }
 std::string Machine::windows_directory() const { return (stdfs::path(directory_) / "windows").string(); }
@@ -155,16 +156,14 @@ std::string Machine::profile_path(const std::string& name) const {
   return (stdfs::path(windows_directory()) / name).string();
 }
 
-bool initialise_machine(const Machine& machine, std::string* error) {
-  if (!prepare_folders(machine, error)) return false;
+Status initialise_machine(const Machine& machine) {
+  std::string reason;
+  if (!prepare_folders(machine, &reason)) return Status::error(Status::Code::IoError, reason);
   const std::string programs = (stdfs::path(machine.directory()) / kProgramsFolderName).string();
-  if (!make_folder(programs, "program-files folder", error)) return false;
+  if (!make_folder(programs, "program-files folder", &reason)) return Status::error(Status::Code::IoError, reason);
 
   Registry registry(machine);
-  if (!registry.ok()) {
-    set_error(error, registry.error());
-    return false;
-  }
+  if (!registry.ok()) return Status::error(Status::Code::IoError, registry.error());
 
   const char* kWindowsKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
   const char* kWindowsNtKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
@@ -179,7 +178,7 @@ bool initialise_machine(const Machine& machine, std::string* error) {
       {kWindowsNtKey, "ProductName", ValueType::String, "Windows 10 Pro"},
       {kCodePageKey, "OEMCP", ValueType::String, "437"},
       {kCodePageKey, "ACP", ValueType::String, "1252"},
-      {kComputerNameKey, "ComputerName", ValueType::String, posix::upper_case_host_name()},
+      {kComputerNameKey, "ComputerName", ValueType::String, os::upper_case_host_name()},
   };
   for (const SeedValue& seed : seeds) {
     if (registry.get_value(RootKey::LocalMachine, seed.key, seed.name)) continue;
@@ -187,11 +186,11 @@ bool initialise_machine(const Machine& machine, std::string* error) {
                        ? registry.set_dword(RootKey::LocalMachine, seed.key, seed.name, seed.number)
                        : registry.set_string(RootKey::LocalMachine, seed.key, seed.name, seed.text);
     if (!written) {
-      set_error(error, "cannot seed registry value " + std::string(seed.name) + ": " + registry.error());
-      return false;
+      return Status::error(Status::Code::IoError,
+                           "cannot seed registry value " + std::string(seed.name) + ": " + registry.error());
     }
   }
-  return true;
+  return Status();
 }
 
 }  // namespace platform

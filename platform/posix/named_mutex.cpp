@@ -17,9 +17,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
+#include <utility>
 
 #include "platform/machine.h"
-#include "text_util.h"
+#include "platform/text.h"
 
 namespace platform {
 namespace {
@@ -118,6 +119,19 @@ std::string object_path(const Machine& machine, const std::string& name) {
 
 }  // namespace
 
+// The open object file, held with a shared lock while the object is open. The file itself stays
+// on close: removing it here could race with a process that has just opened it under the guard.
+// exists() tidies files nobody holds.
+struct NamedMutex::Handle {
+  explicit Handle(int descriptor) : fd(descriptor) {}
+  ~Handle() { ::close(fd); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  int fd;
+};
+
+NamedMutex::NamedMutex() = default;
+
 NamedMutex NamedMutex::create(const Machine& machine, const std::string& name, bool initially_owned) {
   // Ownership only matters to waiting, which nothing here does: the object exists either way.
   (void)initially_owned;
@@ -133,7 +147,7 @@ NamedMutex NamedMutex::create(const Machine& machine, const std::string& name, b
     mutex.already_existed_ = false;
     return mutex;
   }
-  mutex.object_fd_ = fd;
+  mutex.handle_ = std::make_unique<Handle>(fd);
   return mutex;
 }
 
@@ -151,32 +165,20 @@ bool NamedMutex::exists(const Machine& machine, const std::string& name) {
 }
 
 NamedMutex::NamedMutex(NamedMutex&& other) noexcept
-    : object_fd_(other.object_fd_), already_existed_(other.already_existed_) {
-  other.object_fd_ = -1;
-  other.already_existed_ = false;
-}
+    : handle_(std::move(other.handle_)), already_existed_(std::exchange(other.already_existed_, false)) {}
 
 NamedMutex& NamedMutex::operator=(NamedMutex&& other) noexcept {
   if (this != &other) {
-    close();
-    object_fd_ = other.object_fd_;
-    already_existed_ = other.already_existed_;
-    other.object_fd_ = -1;
-    other.already_existed_ = false;
+    handle_ = std::move(other.handle_);
+    already_existed_ = std::exchange(other.already_existed_, false);
   }
   return *this;
 }
 
-NamedMutex::~NamedMutex() { close(); }
+NamedMutex::~NamedMutex() = default;
 
-bool NamedMutex::valid() const { return object_fd_ >= 0; }
+bool NamedMutex::valid() const { return handle_ != nullptr; }
 
-void NamedMutex::close() {
-  if (object_fd_ < 0) return;
-  // The file itself stays: removing it here could race with a process that has just opened it
-  // under the guard. exists() tidies files nobody holds.
-  ::close(object_fd_);
-  object_fd_ = -1;
-}
+void NamedMutex::close() { handle_.reset(); }
 
 }  // namespace platform

@@ -105,17 +105,27 @@ int connect_one(const addrinfo& address, int wait_ms, std::string* error) {
 
 }  // namespace
 
-TcpStream::TcpStream(TcpStream&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+struct TcpStream::Handle {
+  explicit Handle(int descriptor) : fd(descriptor) {}
+  ~Handle() { ::close(fd); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  int fd;
+};
 
-TcpStream& TcpStream::operator=(TcpStream&& other) noexcept {
-  if (this != &other) {
-    close();
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
+struct TcpListener::Handle {
+  explicit Handle(int descriptor) : fd(descriptor) {}
+  ~Handle() { ::close(fd); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  int fd;
+};
 
-TcpStream::~TcpStream() { close(); }
+TcpStream::TcpStream() = default;
+TcpStream::TcpStream(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
+TcpStream::TcpStream(TcpStream&& other) noexcept = default;
+TcpStream& TcpStream::operator=(TcpStream&& other) noexcept = default;
+TcpStream::~TcpStream() = default;
 
 std::optional<TcpStream> TcpStream::connect(const std::string& host, std::uint16_t port, int timeout_ms,
                                             std::string* error) {
@@ -123,15 +133,15 @@ std::optional<TcpStream> TcpStream::connect(const std::string& host, std::uint16
   if (!addresses) return std::nullopt;
   for (addrinfo* address = addresses.get(); address; address = address->ai_next) {
     int fd = connect_one(*address, timeout_ms, error);
-    if (fd >= 0) return TcpStream(fd);
+    if (fd >= 0) return TcpStream(std::make_unique<Handle>(fd));
   }
   return std::nullopt;
 }
 
 bool TcpStream::write_all(const char* data, std::size_t size) {
-  if (fd_ < 0) return false;
+  if (!handle_) return false;
   while (size > 0) {
-    ssize_t sent = ::send(fd_, data, size, MSG_NOSIGNAL);
+    ssize_t sent = ::send(handle_->fd, data, size, MSG_NOSIGNAL);
     if (sent < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -143,13 +153,13 @@ bool TcpStream::write_all(const char* data, std::size_t size) {
 }
 
 long TcpStream::read_some(char* buffer, std::size_t size, int wait_ms) {
-  if (fd_ < 0) return -1;
+  if (!handle_) return -1;
   if (size == 0) return 0;
-  int ready = poll_one(fd_, POLLIN, wait_ms < 0 ? -1 : wait_ms);
+  int ready = poll_one(handle_->fd, POLLIN, wait_ms < 0 ? -1 : wait_ms);
   if (ready == 0) return 0;
   if (ready < 0) return -1;
   for (;;) {
-    ssize_t got = ::recv(fd_, buffer, size, MSG_DONTWAIT);
+    ssize_t got = ::recv(handle_->fd, buffer, size, MSG_DONTWAIT);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
     if (got <= 0) return -1;  // 0: the peer closed the connection
@@ -157,27 +167,21 @@ long TcpStream::read_some(char* buffer, std::size_t size, int wait_ms) {
   }
 }
 
-void TcpStream::close() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
-}
+void TcpStream::close() { handle_.reset(); }
 
+TcpListener::TcpListener() = default;
 TcpListener::TcpListener(TcpListener&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), port_(std::exchange(other.port_, 0)) {}
+    : handle_(std::move(other.handle_)), port_(std::exchange(other.port_, 0)) {}
 
 TcpListener& TcpListener::operator=(TcpListener&& other) noexcept {
   if (this != &other) {
-    close();
-    fd_ = std::exchange(other.fd_, -1);
+    handle_ = std::move(other.handle_);
     port_ = std::exchange(other.port_, 0);
   }
   return *this;
 }
 
-TcpListener::~TcpListener() { close(); }
-
+TcpListener::~TcpListener() = default;
 std::optional<TcpListener> TcpListener::listen(const std::string& host, std::uint16_t port, std::string* error) {
   auto addresses = resolve_ipv4(host, port, true, error);
   if (!addresses) return std::nullopt;
@@ -207,7 +211,7 @@ std::optional<TcpListener> TcpListener::listen(const std::string& host, std::uin
       continue;
     }
     TcpListener listener;
-    listener.fd_ = fd;
+    listener.handle_ = std::make_unique<Handle>(fd);
     listener.port_ = ntohs(bound.sin_port);
     return listener;
   }
@@ -215,24 +219,21 @@ std::optional<TcpListener> TcpListener::listen(const std::string& host, std::uin
 }
 
 std::optional<TcpStream> TcpListener::accept(int wait_ms) {
-  if (fd_ < 0) return std::nullopt;
-  int ready = poll_one(fd_, POLLIN, wait_ms < 0 ? -1 : wait_ms);
+  if (!handle_) return std::nullopt;
+  int ready = poll_one(handle_->fd, POLLIN, wait_ms < 0 ? -1 : wait_ms);
   if (ready <= 0) return std::nullopt;
   for (;;) {
-    int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    int fd = ::accept4(handle_->fd, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0 && errno == EINTR) continue;
     if (fd < 0) return std::nullopt;
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-    return TcpStream(fd);
+    return TcpStream(std::make_unique<TcpStream::Handle>(fd));
   }
 }
 
 void TcpListener::close() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
+  handle_.reset();
   port_ = 0;
 }
 

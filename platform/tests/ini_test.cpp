@@ -1,8 +1,10 @@
 #include "platform/ini.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +43,7 @@ const std::string kSample =
     "Quoted=\"  padded  \"\r\n"
     "OneQuote=\"abc\r\n"
     "Empty=\r\n"
+    "EmptyQuotes=\"\"\r\n"
     "Email Address=mailer@example\r\n"
     "\r\n"
     "[REPORT]\n"  // LF only from here on
@@ -69,6 +72,7 @@ TEST_F(IniTest, ReadingFollowsTheProfileConventions) {
       {"Mailer", "Quoted", 2048, "  padded  "},
       {"Mailer", "OneQuote", 2048, "\"abc"},
       {"Mailer", "Empty", 2048, ""},
+      {"Mailer", "EmptyQuotes", 2048, ""},  // the quotes come off even with nothing between them
       {"Mailer", "Missing", 2048, "dflt"},  // the default loses its trailing blanks
       {"Nowhere", "Server", 2048, "dflt"},
       {"Mailer", "Email Address", 2048, "mailer@example"},
@@ -147,13 +151,15 @@ TEST_F(IniTest, WritesThatWouldCorruptTheFileAreRefused) {
   EXPECT_EQ(bytes(), "[A]\r\nx=1\r\n");
 }
 
-TEST_F(IniTest, UnwritablePathFailsWithOneLineOnStandardError) {
+// The failure comes back as one line naming the file; the platform itself prints nothing.
+TEST_F(IniTest, UnwritablePathFailsWithAOneLineReason) {
   for (const std::string& target : {dir.path() + "/no/such/folder/x.ini", dir.path()}) {
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(ini::write_string(target, "A", "x", "1")) << target;
-    std::string message = testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(message.empty()) << target;
-    EXPECT_EQ(message.find('\n'), message.size() - 1) << message;
+    const platform::Status status = ini::write_string(target, "A", "x", "1");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << target;
+    EXPECT_FALSE(status.ok()) << target;
+    EXPECT_THAT(status.message(), ::testing::HasSubstr(target));
+    EXPECT_EQ(status.message().find('\n'), std::string::npos) << status.message();
   }
 }
 
@@ -239,6 +245,39 @@ TEST_F(IniTest, ByteOrderMarkBeforeTheFirstSectionIsIgnored) {
   EXPECT_EQ(read("head", "k"), "v");
 }
 
+// Read-modify-write of the whole document under one lock: writers that each add one to a counter
+// at the same time lose none of their additions, and what a change leaves alone stays as it was.
+TEST_F(IniTest, TransactionsOnTheWholeDocumentLoseNoChange) {
+  put("; kept\r\n[Count]\r\nValue=0\r\n[Other]\r\nx = 1\r\n");
+  constexpr int kWriters = 4;
+  constexpr int kEach = 40;
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back([&] {
+      for (int i = 0; i < kEach; ++i) {
+        const platform::Status status = ini::transact(path, [](ini::Document& document) {
+          const int value = std::stoi(document.value("Count", "Value").value_or("0"));
+          return document.set("count", "value", std::to_string(value + 1)).ok();
+        });
+        EXPECT_TRUE(status.ok()) << status.message();
+      }
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+  EXPECT_EQ(bytes(), "; kept\r\n[Count]\r\nValue=" + std::to_string(kWriters * kEach) + "\r\n[Other]\r\nx = 1\r\n");
+
+  // A change that gives up, or a refused value, leaves the file untouched.
+  const std::string before = bytes();
+  EXPECT_TRUE(ini::transact(path, [](ini::Document& document) {
+    document.erase_section("Other");
+    return false;
+  }).ok());
+  EXPECT_TRUE(ini::transact(path, [](ini::Document& document) {
+    return document.set("Count", "Value", "two\nlines").ok();
+  }).ok());
+  EXPECT_EQ(bytes(), before);
+}
+
 std::string helper(const std::string& name) { return std::string(ZENTARI_TEST_HELPERS) + "/" + name; }
 
 TEST_F(IniTest, TwoProcessesWritingDifferentKeysLoseNone) {
@@ -269,6 +308,35 @@ TEST_F(IniTest, TwoProcessesWritingDifferentKeysLoseNone) {
       EXPECT_EQ(read("Shared", prefix + std::to_string(i)), "value-" + std::to_string(i)) << prefix << i;
     }
   }
+}
+
+// Whatever a reader sees while a writer rewrites the file over and over is a whole version: an
+// in-place rewrite would show a cut or mixed file to some of these reads every time.
+TEST_F(IniTest, AReaderPollingDuringRewritesSeesOnlyWholeFiles) {
+  constexpr std::size_t kValueSize = 64 * 1024;
+  // Reads go on until the writer has replaced the file a few times (each version has its own
+  // letter); the cap only ends a run whose writer stalled.
+  constexpr std::size_t kVersionsToSee = 4;
+  constexpr int kMaxReads = 30000;
+  platform::StartResult writer = platform::start_process(
+      "\"" + helper("ini_value_rewriter") + "\" \"" + path + "\" " + std::to_string(kValueSize), {},
+      platform::system_clock());
+  ASSERT_TRUE(writer.started) << writer.error;
+  for (int i = 0; i < 2000 && !fs::exists(path); ++i) platform::system_clock().sleep_ms(5);
+  const std::string head = "[Data]\r\nValue=";
+  std::set<char> letters_seen;
+  for (int read = 0; read < kMaxReads && letters_seen.size() < kVersionsToSee; ++read) {
+    const std::string file = bytes();
+    ASSERT_GT(file.size(), head.size()) << "read " << read;
+    const char letter = file[head.size()];
+    const std::string without_mark = head + std::string(kValueSize, letter) + "\r\n";
+    ASSERT_TRUE(file == without_mark || file == without_mark + "Complete=yes\r\n")
+        << "read " << read << " saw a cut or mixed file of " << file.size() << " bytes";
+    letters_seen.insert(letter);
+    if (read % 16 == 15) platform::system_clock().sleep_ms(1);
+  }
+  EXPECT_TRUE(platform::terminate_process(writer.pid, 2000, platform::system_clock()));
+  EXPECT_EQ(letters_seen.size(), kVersionsToSee) << "the writer rewrote the file while it was read";
 }
 
 TEST_F(IniTest, AWriterKilledMidWriteLeavesTheOldOrTheNewFile) {

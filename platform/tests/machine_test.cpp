@@ -74,9 +74,8 @@ TEST(MachineTest, EnvironmentChoosesTheDirectoryMadeAbsoluteAndItsFoldersAreCrea
     EXPECT_EQ(Machine::default_directory(), folder.path() + "/relative/machine");
     EXPECT_FALSE(platform::fs::exists(folder.path() + "/relative")) << "default_directory touches nothing";
 
-    std::string error;
-    std::optional<Machine> machine = Machine::from_environment(&error);
-    ASSERT_TRUE(machine) << error;
+    platform::Result<Machine> machine = Machine::from_environment();
+    ASSERT_TRUE(machine.ok()) << machine.status().message();
     EXPECT_EQ(machine->directory(), folder.path() + "/relative/machine");
     for (const std::string& sub : {machine->windows_directory(), machine->objects_directory(),
                                    machine->spool_directory()}) {
@@ -112,8 +111,8 @@ const char* const kNtKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
 TEST(MachineInitialisationTest, SeedsTheSystemValuesAndTheFolders) {
   machine_test::ScratchMachine scratch;
   const Machine& machine = scratch.machine();
-  std::string error;
-  ASSERT_TRUE(platform::initialise_machine(machine, &error)) << error;
+  const platform::Status status = platform::initialise_machine(machine);
+  ASSERT_TRUE(status.ok()) << status.message();
 
   for (const std::string& sub : {machine.windows_directory(), machine.objects_directory(), machine.spool_directory()}) {
     EXPECT_TRUE(platform::fs::is_directory(sub)) << sub;
@@ -158,9 +157,10 @@ TEST(MachineInitialisationTest, KeepsValuesAlreadyPresent) {
     ASSERT_TRUE(registry.set_dword(RootKey::LocalMachine, kNtKey, "CurrentMajorVersionNumber", 11));
     ASSERT_TRUE(registry.set_string(RootKey::LocalMachine, kNtKey, "ProductName", "Custom"));
   }
-  std::string error;
-  ASSERT_TRUE(platform::initialise_machine(machine, &error)) << error;
-  ASSERT_TRUE(platform::initialise_machine(machine, &error)) << "running it again is harmless: " << error;
+  const platform::Status first = platform::initialise_machine(machine);
+  ASSERT_TRUE(first.ok()) << first.message();
+  const platform::Status again = platform::initialise_machine(machine);
+  ASSERT_TRUE(again.ok()) << "running it again is harmless: " << again.message();
 
   platform::Registry registry(machine);
   EXPECT_EQ(registry.get_value(RootKey::LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir")
@@ -178,13 +178,13 @@ TEST(MachineInitialisationTest, DirectoryThatCannotBeCreatedGivesAOneLineReason)
   ASSERT_TRUE(platform::fs::write_file_atomic(file, "x"));
   for (const std::string& directory : {file, file + "/machine"}) {
     SCOPED_TRACE(directory);
-    std::string error;
-    EXPECT_FALSE(platform::initialise_machine(Machine(directory), &error));
-    EXPECT_THAT(error, HasSubstr(directory));
-    EXPECT_EQ(error.find('\n'), std::string::npos);
-    std::string open_error;
-    EXPECT_FALSE(Machine::open(directory, &open_error));
-    EXPECT_THAT(open_error, HasSubstr(directory));
+    const platform::Status status = platform::initialise_machine(Machine(directory));
+    EXPECT_FALSE(status.ok());
+    EXPECT_THAT(status.message(), HasSubstr(directory));
+    EXPECT_EQ(status.message().find('\n'), std::string::npos);
+    const platform::Result<Machine> opened = Machine::open(directory);
+    EXPECT_FALSE(opened.ok());
+    EXPECT_THAT(opened.status().message(), HasSubstr(directory));
   }
 }
 
@@ -197,10 +197,10 @@ std::string initialise_as_unprivileged(const std::string& directory) {
   if (pid == 0) {
     ::close(pipe_fds[0]);
     if (::geteuid() == 0 && (::setgid(kUnprivilegedId) != 0 || ::setuid(kUnprivilegedId) != 0)) ::_exit(3);
-    std::string error;
-    bool ok = platform::initialise_machine(Machine(directory), &error);
-    if (!ok && !error.empty()) (void)!::write(pipe_fds[1], error.data(), error.size());
-    ::_exit(ok ? 0 : 1);
+    const platform::Status status = platform::initialise_machine(Machine(directory));
+    const std::string& error = status.message();
+    if (!status.ok() && !error.empty()) (void)!::write(pipe_fds[1], error.data(), error.size());
+    ::_exit(status.ok() ? 0 : 1);
   }
   ::close(pipe_fds[1]);
   std::string reason;

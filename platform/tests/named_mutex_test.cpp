@@ -18,8 +18,8 @@ using platform::NamedMutex;
 class NamedMutexTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(platform::initialise_machine(machine(), &error)) << error;
+    const platform::Status status = platform::initialise_machine(machine());
+    ASSERT_TRUE(status.ok()) << status.message();
   }
   const platform::Machine& machine() const { return scratch_.machine(); }
 

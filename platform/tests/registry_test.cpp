@@ -212,6 +212,29 @@ TEST(RegistryConcurrencyTest, SeveralProcessesWritingAtOnceLoseNothing) {
   }
 }
 
+// Several processes open a machine whose database does not exist yet at the same instant. A
+// database that has just been read by one opener and is being switched to WAL mode by another
+// answers "database is locked" at once instead of calling the busy wait; every step of opening
+// must wait that out like any other statement. Each round is a fresh database.
+TEST(RegistryConcurrencyTest, OpenersMeetingANewDatabaseAllStart) {
+  constexpr int kRounds = 15;
+  constexpr int kOpeners = 6;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    machine_test::ScratchMachine scratch;
+    ASSERT_TRUE(platform::fs::make_directories(scratch.machine().directory()));
+    const std::string start_file = scratch.machine().directory() + "/go";
+    std::vector<std::unique_ptr<machine_test::BackgroundProgram>> openers;
+    for (int i = 0; i < kOpeners; ++i) {
+      openers.push_back(std::make_unique<machine_test::BackgroundProgram>(
+          machine_test::helper_path("registry_opener"), std::vector<std::string>{scratch.machine().directory(), start_file}));
+      ASSERT_TRUE(openers.back()->started());
+    }
+    ASSERT_TRUE(platform::fs::write_file_atomic(start_file, ""));
+    for (auto& opener : openers) EXPECT_EQ(opener->wait(), 0);
+  }
+}
+
 TEST(RegistryDamageTest, FileThatIsNotADatabaseGivesAClearErrorAndNoCrash) {
   struct Case {
     const char* what;

@@ -53,8 +53,9 @@ class Installation {
     }
     ::setenv("ZENTARI_MACHINE", machine_.directory().c_str(), 1);
     ::setenv("ZENTARI_TIME_SCALE", kTimeScale, 1);
-    std::string error;
-    if (!platform::initialise_machine(machine_, &error)) throw std::runtime_error(error);
+    if (platform::Status status = platform::initialise_machine(machine_); !status) {
+      throw std::runtime_error(status.message());
+    }
   }
   ~Installation() {
     for (int pid : simulators_) platform::terminate_process(pid, 2000, platform::system_clock());

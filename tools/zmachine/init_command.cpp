@@ -24,9 +24,8 @@ int run_init_command(const platform::Machine& machine, const std::vector<std::st
     std::cerr << "zmachine init: unexpected argument \"" << args.front() << "\" (see zmachine init --help)\n";
     return kExitUsage;
   }
-  std::string error;
-  if (!platform::initialise_machine(machine, &error)) {
-    std::cerr << "zmachine init: " << error << "\n";
+  if (platform::Status status = platform::initialise_machine(machine); !status) {
+    std::cerr << "zmachine init: " << status.message() << "\n";
     return kExitFailure;
   }
   std::cout << "machine ready: " << machine.directory() << "\n";

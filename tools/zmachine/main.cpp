@@ -77,10 +77,9 @@ int run(const std::vector<std::string>& argv) {
     const std::string directory = machine_directory.value_or(platform::Machine::default_directory());
     // Asking for usage touches nothing on disk.
     if (wants_help(args)) return command.run(platform::Machine(directory), args);
-    std::string error;
-    std::optional<platform::Machine> machine = platform::Machine::open(directory, &error);
+    platform::Result<platform::Machine> machine = platform::Machine::open(directory);
     if (!machine) {
-      std::cerr << "zmachine: " << error << "\n";
+      std::cerr << "zmachine: " << machine.status().message() << "\n";
       return kExitFailure;
     }
     return command.run(*machine, args);

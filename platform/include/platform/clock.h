@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <ctime>
 
+#include "platform/export.h"
+
 namespace platform {
 
 struct LocalTime {
@@ -17,7 +19,7 @@ struct LocalTime {
   int weekday = 0;  // 0 = Sunday
 };
 
-class Clock {
+class ZENTARI_PLATFORM_API Clock {
  public:
   virtual ~Clock() = default;
   // Calendar time in the process's time zone (TZ).
@@ -31,12 +33,12 @@ class Clock {
 
 // The real clock. Every sleep is divided by ZENTARI_TIME_SCALE (an integer >= 1, default 1),
 // read once when the clock is first used.
-Clock& system_clock();
+ZENTARI_PLATFORM_API Clock& system_clock();
 // The divisor in force for system_clock(), for programs that pass waits to other APIs.
-std::int64_t time_scale();
+ZENTARI_PLATFORM_API std::int64_t time_scale();
 
 // Virtual time for tests: sleeping advances the clock at once and never blocks.
-class VirtualClock : public Clock {
+class ZENTARI_PLATFORM_API VirtualClock : public Clock {
  public:
   explicit VirtualClock(std::time_t start = 1767225600 /* 2026-01-01 00:00:00 UTC */);
   LocalTime local_now() override;
@@ -53,6 +55,6 @@ class VirtualClock : public Clock {
 };
 
 // Breaks a calendar time down in the process's time zone.
-LocalTime to_local_time(std::time_t t, int millisecond = 0);
+ZENTARI_PLATFORM_API LocalTime to_local_time(std::time_t t, int millisecond = 0);
 
 }  // namespace platform

@@ -12,9 +12,11 @@
 #include <memory>
 #include <string>
 
+#include "platform/export.h"
+
 namespace platform {
 
-class DeviceChannel {
+class ZENTARI_PLATFORM_API DeviceChannel {
  public:
   virtual ~DeviceChannel() = default;
   // Sends every byte; false when the device is gone.
@@ -30,7 +32,7 @@ class DeviceChannel {
 
 // The channel of the port's device, shared with every other user of the same port in this process
 // (it closes when the last user lets go). nullptr with *error set when the device cannot be reached.
-std::shared_ptr<DeviceChannel> open_device_channel(const std::string& port_name, const std::string& device_uri,
+ZENTARI_PLATFORM_API std::shared_ptr<DeviceChannel> open_device_channel(const std::string& port_name, const std::string& device_uri,
                                                    std::string* error = nullptr);
 
 }  // namespace platform

@@ -7,55 +7,58 @@
 #include <string>
 #include <vector>
 
+#include "platform/export.h"
+#include "platform/status.h"
+
 namespace platform::fs {
 
 // Turns backslashes into slashes; keeps everything else.
-std::string to_native_separators(const std::string& path);
+ZENTARI_PLATFORM_API std::string to_native_separators(const std::string& path);
 // Resolves every existing component of `path` without regard to case. A component that does not
 // exist is kept as written, so a file created through the result reuses the case of an existing
 // entry and otherwise gets the case the caller wrote. Relative paths stay relative.
-std::string resolve(const std::string& path);
+ZENTARI_PLATFORM_API std::string resolve(const std::string& path);
 
-std::string directory_of(const std::string& path);  // "" when the path has no folder part
-std::string file_name_of(const std::string& path);
-std::string join(const std::string& folder, const std::string& name);
+ZENTARI_PLATFORM_API std::string directory_of(const std::string& path);  // "" when the path has no folder part
+ZENTARI_PLATFORM_API std::string file_name_of(const std::string& path);
+ZENTARI_PLATFORM_API std::string join(const std::string& folder, const std::string& name);
 
-bool exists(const std::string& path);
-bool is_directory(const std::string& path);
-std::optional<std::int64_t> file_size(const std::string& path);
+ZENTARI_PLATFORM_API bool exists(const std::string& path);
+ZENTARI_PLATFORM_API bool is_directory(const std::string& path);
+ZENTARI_PLATFORM_API std::optional<std::int64_t> file_size(const std::string& path);
 
 // Reads the whole file as bytes; nullopt when it cannot be opened.
-std::optional<std::string> read_file(const std::string& path);
+ZENTARI_PLATFORM_API std::optional<std::string> read_file(const std::string& path);
 // How far a replacement goes before write_file_atomic returns: to the disk (survives a power
 // loss), or only into the system's cache (readers still never see half a file). Transient state
 // that is rewritten many times a second, like spooler jobs, takes the second.
 enum class Flush { ToDisk, Lazily };
 // Writes the bytes to a temporary file in the same folder and renames it over `path`; a crash
 // leaves either the old or the new content.
-bool write_file_atomic(const std::string& path, const std::string& bytes, Flush flush = Flush::ToDisk);
+ZENTARI_PLATFORM_API Status write_file_atomic(const std::string& path, const std::string& bytes, Flush flush = Flush::ToDisk);
 // Appends bytes (creating the file); readers may read meanwhile.
-bool append_file(const std::string& path, const std::string& bytes);
+ZENTARI_PLATFORM_API Status append_file(const std::string& path, const std::string& bytes);
 
 // Text mode: CR LF -> LF on reading, LF -> CR LF on writing.
-std::string text_from_disk(const std::string& bytes);
-std::string text_to_disk(const std::string& text);
-std::optional<std::string> read_text(const std::string& path);
-bool write_text_atomic(const std::string& path, const std::string& text);
+ZENTARI_PLATFORM_API std::string text_from_disk(const std::string& bytes);
+ZENTARI_PLATFORM_API std::string text_to_disk(const std::string& text);
+ZENTARI_PLATFORM_API std::optional<std::string> read_text(const std::string& path);
+ZENTARI_PLATFORM_API Status write_text_atomic(const std::string& path, const std::string& text);
 
-bool remove_file(const std::string& path);                  // true when gone afterwards
-bool rename_file(const std::string& from, const std::string& to);  // replaces `to`
-bool make_directory(const std::string& path);               // one level; true when it exists afterwards
-bool make_directories(const std::string& path);             // with parents
-std::vector<std::string> list_directory(const std::string& path);  // names, no "." or ".."
+ZENTARI_PLATFORM_API bool remove_file(const std::string& path);                  // true when gone afterwards
+ZENTARI_PLATFORM_API bool rename_file(const std::string& from, const std::string& to);  // replaces `to`
+ZENTARI_PLATFORM_API bool make_directory(const std::string& path);               // one level; true when it exists afterwards
+ZENTARI_PLATFORM_API bool make_directories(const std::string& path);             // with parents
+ZENTARI_PLATFORM_API std::vector<std::string> list_directory(const std::string& path);  // names, no "." or ".."
 
-std::string current_directory();
-bool set_current_directory(const std::string& path);
+ZENTARI_PLATFORM_API std::string current_directory();
+ZENTARI_PLATFORM_API bool set_current_directory(const std::string& path);
 // The absolute path of the running executable and its folder.
-std::string executable_path();
-std::string executable_directory();
+ZENTARI_PLATFORM_API std::string executable_path();
+ZENTARI_PLATFORM_API std::string executable_directory();
 
 // A private temporary folder, removed with everything in it when the object dies (tests, tools).
-class TempDirectory {
+class ZENTARI_PLATFORM_API TempDirectory {
  public:
   explicit TempDirectory(const std::string& prefix = "zentari");
   ~TempDirectory();
@@ -67,6 +70,6 @@ class TempDirectory {
   std::string path_;
 };
 
-bool remove_tree(const std::string& path);
+ZENTARI_PLATFORM_API bool remove_tree(const std::string& path);
 
 }  // namespace platform::fs

@@ -3,6 +3,8 @@
 // emulated registry by initialise_machine).
 #include <string>
 
+#include "platform/export.h"
+
 namespace platform {
 
 class Machine;
@@ -14,7 +16,7 @@ struct OsVersion {
 };
 
 // The computer name: the registry's ComputerName value, else the host name in upper case.
-std::string computer_name(const Machine& machine);
-OsVersion os_version(const Machine& machine);
+ZENTARI_PLATFORM_API std::string computer_name(const Machine& machine);
+ZENTARI_PLATFORM_API OsVersion os_version(const Machine& machine);
 
 }  // namespace platform

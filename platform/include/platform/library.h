@@ -5,9 +5,11 @@
 #include <memory>
 #include <string>
 
+#include "platform/export.h"
+
 namespace platform {
 
-class Library {
+class ZENTARI_PLATFORM_API Library {
  public:
   // nullptr when the file is missing or does not load; *error then says why.
   static std::unique_ptr<Library> load(const std::string& name, std::string* error = nullptr);
@@ -30,6 +32,6 @@ class Library {
 };
 
 // The file a name would load, without loading it ("" when not found).
-std::string library_file_for(const std::string& name);
+ZENTARI_PLATFORM_API std::string library_file_for(const std::string& name);
 
 }  // namespace platform

@@ -12,18 +12,21 @@
 #include <optional>
 #include <string>
 
+#include "platform/export.h"
+#include "platform/status.h"
+
 namespace platform {
 
-class Machine {
+class ZENTARI_PLATFORM_API Machine {
  public:
   explicit Machine(std::string directory);
 
   // The machine of this process (see above). Creates the directory and its sub-folders when
-  // missing. On failure returns nullopt and puts a one-line reason into *error.
-  static std::optional<Machine> from_environment(std::string* error = nullptr);
+  // missing; the failure says which folder could not be made and why.
+  static Result<Machine> from_environment();
   // The machine in `directory` (made absolute), creating the directory and its sub-folders when
-  // missing. On failure returns nullopt and puts a one-line reason into *error.
-  static std::optional<Machine> open(const std::string& directory, std::string* error = nullptr);
+  // missing.
+  static Result<Machine> open(const std::string& directory);
   // The directory from_environment() would use, without touching the disk.
   static std::string default_directory();
 
@@ -43,7 +46,7 @@ class Machine {
 
 // Creates the machine's folders and seeds the system values the programs read: the program-files
 // folder, the OS version, the code pages and the computer name. Values already present are kept.
-// Returns false with a one-line reason when the directory cannot be prepared.
-bool initialise_machine(const Machine& machine, std::string* error = nullptr);
+// Fails when the directory cannot be prepared or the registry cannot be written.
+ZENTARI_PLATFORM_API Status initialise_machine(const Machine& machine);
 
 }  // namespace platform

@@ -5,11 +5,13 @@
 #include <memory>
 #include <string>
 
+#include "platform/export.h"
+
 namespace platform {
 
 class Machine;
 
-class NamedMutex {
+class ZENTARI_PLATFORM_API NamedMutex {
  public:
   // Creates or opens the named object. valid() is false when it could not be created at all;
   // already_existed() tells that another holder had it open before.
@@ -27,8 +29,9 @@ class NamedMutex {
   void close();
 
  private:
-  NamedMutex() = default;
-  int object_fd_ = -1;
+  NamedMutex();
+  struct Handle;  // the system's hold on the named object
+  std::unique_ptr<Handle> handle_;
   bool already_existed_ = false;
 };
 

@@ -6,12 +6,13 @@
 #include <optional>
 #include <string>
 
+#include "platform/export.h"
+
 namespace platform::net {
 
-class TcpStream {
+class ZENTARI_PLATFORM_API TcpStream {
  public:
-  TcpStream() = default;
-  explicit TcpStream(int fd) : fd_(fd) {}
+  TcpStream();
   TcpStream(TcpStream&& other) noexcept;
   TcpStream& operator=(TcpStream&& other) noexcept;
   ~TcpStream();
@@ -20,7 +21,7 @@ class TcpStream {
   static std::optional<TcpStream> connect(const std::string& host, std::uint16_t port, int timeout_ms,
                                           std::string* error = nullptr);
 
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return handle_ != nullptr; }
   // Writes every byte; false when the peer is gone.
   bool write_all(const char* data, std::size_t size);
   bool write_all(const std::string& bytes) { return write_all(bytes.data(), bytes.size()); }
@@ -30,12 +31,15 @@ class TcpStream {
   void close();
 
  private:
-  int fd_ = -1;
+  friend class TcpListener;
+  struct Handle;  // the system's socket
+  explicit TcpStream(std::unique_ptr<Handle> handle);
+  std::unique_ptr<Handle> handle_;
 };
 
-class TcpListener {
+class ZENTARI_PLATFORM_API TcpListener {
  public:
-  TcpListener() = default;
+  TcpListener();
   TcpListener(TcpListener&& other) noexcept;
   TcpListener& operator=(TcpListener&& other) noexcept;
   ~TcpListener();
@@ -48,7 +52,8 @@ class TcpListener {
   void close();
 
  private:
-  int fd_ = -1;
+  struct Handle;  // the system's socket
+  std::unique_ptr<Handle> handle_;
   std::uint16_t port_ = 0;
 };
 

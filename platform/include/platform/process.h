@@ -6,20 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "platform/export.h"
+
 namespace platform {
 
 class Clock;
 
 // Splits a command line by the Windows rules (blanks separate; double quotes group; 2n
 // backslashes before a quote give n backslashes, 2n+1 give n and a literal quote).
-std::vector<std::string> split_command_line(const std::string& command_line);
+ZENTARI_PLATFORM_API std::vector<std::string> split_command_line(const std::string& command_line);
 // The text after the program name (leading blanks removed), as a Windows program receives it.
-std::string argument_text_of(const std::string& command_line);
+ZENTARI_PLATFORM_API std::string argument_text_of(const std::string& command_line);
 
 // Finds the executable for `program` (a name or path, either separator, any case): a path with a
 // folder is resolved as it stands; a bare name is looked for in `starter_directory`, then the
 // current directory, then PATH. A name ending in ".exe" also finds the file without it.
-std::optional<std::string> resolve_program(const std::string& program, const std::string& starter_directory);
+ZENTARI_PLATFORM_API std::optional<std::string> resolve_program(const std::string& program, const std::string& starter_directory);
 
 enum class WaitMode {
   None,       // start and go on at once
@@ -45,11 +47,11 @@ struct StartResult {
 // Starts the command line. The program gets its arguments split as above, and the exact argument
 // text through ZENTARI_ARGUMENT_TEXT so it can read it whole (see program_argument_text).
 // Finished children are reaped; nothing is left as a zombie.
-StartResult start_process(const std::string& command_line, const StartOptions& options, Clock& clock);
+ZENTARI_PLATFORM_API StartResult start_process(const std::string& command_line, const StartOptions& options, Clock& clock);
 
 // The argument text of this process: the text a starter handed over when it matches argv,
 // otherwise argv[1..] joined by blanks.
-std::string program_argument_text(int argc, char** argv);
+ZENTARI_PLATFORM_API std::string program_argument_text(int argc, char** argv);
 
 }  // namespace platform
 
@@ -57,6 +59,6 @@ namespace platform {
 
 // Ends a program that start_process started: asks it to stop, and forces it after wait_ms.
 // True when it is gone afterwards.
-bool terminate_process(int pid, std::int64_t wait_ms, Clock& clock);
+ZENTARI_PLATFORM_API bool terminate_process(int pid, std::int64_t wait_ms, Clock& clock);
 
 }  // namespace platform

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/export.h"
+
 namespace platform {
 
 class Machine;
@@ -27,10 +29,10 @@ struct RegistryValue {
 };
 
 // Names of the root keys as written on a command line: "HKLM", "HKEY_LOCAL_MACHINE", ...
-std::optional<RootKey> root_key_from_name(const std::string& name);
-std::string root_key_name(RootKey root);
+ZENTARI_PLATFORM_API std::optional<RootKey> root_key_from_name(const std::string& name);
+ZENTARI_PLATFORM_API std::string root_key_name(RootKey root);
 
-class Registry {
+class ZENTARI_PLATFORM_API Registry {
  public:
   // Opens (and creates) the database. Check ok() before use; error() says what went wrong.
   explicit Registry(const std::string& database_path);

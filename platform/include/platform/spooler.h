@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/export.h"
+
 namespace platform {
 
 class Machine;
@@ -72,7 +74,7 @@ struct JobInfo {
   std::string data_type;
 };
 
-class Spooler {
+class ZENTARI_PLATFORM_API Spooler {
  public:
   explicit Spooler(const Machine& machine);
   ~Spooler();

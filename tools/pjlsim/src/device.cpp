@@ -154,7 +154,7 @@ std::optional<std::string> Session::respond(const std::string& line, const std::
 void Session::change_ustatus(const std::string& setting) {
   std::string name, value;
   if (!split_assignment(setting, name, value)) return;
-  value = to_upper(value);
+  value = text::upper(value);
   if (name == "DEVICE" && (value == "ON" || value == "OFF" || value == "VERBOSE")) {
     const bool was_on = ustatus_device_ != "OFF";
     ustatus_device_ = value;

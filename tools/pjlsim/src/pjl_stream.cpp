@@ -11,7 +11,7 @@ bool is_line_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '
 
 bool is_proper_prefix_of(std::string_view text, std::string_view whole, bool ignore_case) {
   if (text.size() >= whole.size()) return false;
-  return ignore_case ? equals_ignoring_case(text, whole.substr(0, text.size())) : whole.starts_with(text);
+  return ignore_case ? text::equal_ignoring_case(text, whole.substr(0, text.size())) : whole.starts_with(text);
 }
 
 // "ENTER LANGUAGE=..." switches the rest of the job, up to the next UEL, to print data.
@@ -86,7 +86,7 @@ bool PjlStreamParser::step(std::vector<StreamEvent>& events) {
       }
       if (is_proper_prefix_of(view, kUel, false)) return false;
       if (is_proper_prefix_of(view, kPjlPrefix, true)) return false;
-      if (starts_with_ignoring_case(view, kPjlPrefix)) {
+      if (text::starts_with_ignoring_case(view, kPjlPrefix)) {
         if (view.size() == kPjlPrefix.size()) return false;
         const char next = view[kPjlPrefix.size()];
         if (next == ' ' || next == '\t' || next == '\r' || next == '\n') {

@@ -7,9 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/pjl.h"
+
 namespace pjlsim {
 
-inline constexpr std::string_view kUel = "\x1B%-12345X";
+using platform::pjl::kUel;
 // A command line longer than this is not PJL; it is skipped up to its line feed.
 inline constexpr std::size_t kMaxCommandLineBytes = 4096;
 

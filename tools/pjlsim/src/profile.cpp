@@ -51,10 +51,10 @@ class ProfileParser {
     if (line.back() != ']') return fail("a section header must end with ]");
     const std::string_view inside = trim(line.substr(1, line.size() - 2));
     const std::size_t blank = inside.find(' ');
-    const std::string kind = to_upper(inside.substr(0, blank));
+    const std::string kind = text::upper(inside.substr(0, blank));
     const std::string_view argument = blank == std::string_view::npos ? std::string_view() : trim(inside.substr(blank));
     const std::string identity = kind == "COMMAND" ? kind + " " + normalise_command(argument)
-                                                   : kind + " " + to_upper(argument);
+                                                   : kind + " " + text::upper(argument);
     if (!seen_sections_.insert(identity).second) return fail("section [" + std::string(inside) + "] appears twice");
     if (kind == "DEVICE" || kind == "VARIABLES" || kind == "FAULTS") {
       if (!argument.empty()) return fail("[" + kind + "] takes no name");
@@ -63,7 +63,7 @@ class ProfileParser {
     }
     if (kind == "INFO" || kind == "COMMAND") {
       if (argument.empty()) return fail("[" + kind + " ...] needs a " + (kind == "INFO" ? "category" : "command"));
-      body_ = kind == "INFO" ? &profile_.info[to_upper(argument)] : &profile_.commands[normalise_command(argument)];
+      body_ = kind == "INFO" ? &profile_.info[text::upper(argument)] : &profile_.commands[normalise_command(argument)];
       section_ = Section::Body;
       return true;
     }
@@ -81,7 +81,7 @@ class ProfileParser {
   bool parse_key_value(std::string_view line) {
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) return fail("expected \"key = value\"");
-    const std::string key = to_upper(trim(line.substr(0, equals)));
+    const std::string key = text::upper(trim(line.substr(0, equals)));
     const std::string_view raw_value = trim(line.substr(equals + 1));
     if (key.empty()) return fail("a key is missing before =");
     std::string why;
@@ -137,7 +137,7 @@ class ProfileParser {
       return true;
     }
     if (key == "VALUE_BREAK") {
-      const std::string mode = to_upper(value);
+      const std::string mode = text::upper(value);
       if (mode == "OFF") f.value_break = ValueBreak::Off;
       else if (mode == "CRLF") f.value_break = ValueBreak::CrLf;
       else if (mode == "CR") f.value_break = ValueBreak::Cr;
@@ -152,7 +152,7 @@ class ProfileParser {
       return true;
     }
     if (key == "NUL_BYTES") {
-      const std::string mode = to_upper(value);
+      const std::string mode = text::upper(value);
       if (mode == "OFF") f.nul_bytes = NulBytes::Off;
       else if (mode == "LINES") f.nul_bytes = NulBytes::AfterLines;
       else if (mode == "END") f.nul_bytes = NulBytes::AfterReply;
@@ -204,7 +204,7 @@ class ProfileParser {
   }
 
   bool set_bool(bool& target, const std::string& value, const std::string& key) {
-    const std::string word = to_upper(value);
+    const std::string word = text::upper(value);
     if (word == "TRUE" || word == "YES" || word == "ON" || word == "1") {
       target = true;
     } else if (word == "FALSE" || word == "NO" || word == "OFF" || word == "0") {
@@ -268,8 +268,8 @@ std::string model_of(const std::string& device_id) {
     std::size_t end = device_id.find(';', start);
     if (end == std::string::npos) end = device_id.size();
     std::string_view field = trim(std::string_view(device_id).substr(start, end - start));
-    if (starts_with_ignoring_case(field, "MDL:")) return std::string(trim(field.substr(4)));
-    if (starts_with_ignoring_case(field, "MODEL:")) return std::string(trim(field.substr(6)));
+    if (text::starts_with_ignoring_case(field, "MDL:")) return std::string(trim(field.substr(4)));
+    if (text::starts_with_ignoring_case(field, "MODEL:")) return std::string(trim(field.substr(6)));
     start = end + 1;
   }
   return "";

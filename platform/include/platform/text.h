@@ -1,7 +1,8 @@
 #pragma once
-// Small text helpers shared by the platform's files (internal to the platform library): ASCII case
-// folding for names that compare without regard to case, trimming, the numbers the emulated
-// machine's files and devices write, and file names made from arbitrary object names.
+// ASCII text helpers for every program: names, keywords and printer replies compare without
+// regard to case in ASCII only (never by locale), blanks are trimmed, and the numbers the
+// machine's files and devices write are read one way. One copy, so no two programs disagree on
+// what "the same name" means.
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -13,13 +14,21 @@ namespace platform::text {
 
 inline constexpr std::string_view kBlanks = " \t\r\n\v\f";
 
-inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+inline constexpr char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+inline constexpr char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The text in ASCII lower case: the form in which names are compared.
 inline std::string fold(std::string_view text) {
   std::string folded(text);
   std::transform(folded.begin(), folded.end(), folded.begin(), ascii_lower);
   return folded;
+}
+
+// The text in ASCII upper case.
+inline std::string upper(std::string_view text) {
+  std::string upper_text(text);
+  std::transform(upper_text.begin(), upper_text.end(), upper_text.begin(), ascii_upper);
+  return upper_text;
 }
 
 inline bool equal_ignoring_case(std::string_view a, std::string_view b) {
@@ -29,6 +38,24 @@ inline bool equal_ignoring_case(std::string_view a, std::string_view b) {
 
 inline bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && equal_ignoring_case(text.substr(0, prefix.size()), prefix);
+}
+
+inline bool ends_with_ignoring_case(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && equal_ignoring_case(text.substr(text.size() - suffix.size()), suffix);
+}
+
+// Where `needle` first occurs in `text` without regard to case; npos when nowhere. An empty
+// needle is found at 0.
+inline std::size_t find_ignoring_case(std::string_view text, std::string_view needle, std::size_t from = 0) {
+  if (needle.size() > text.size()) return std::string_view::npos;
+  for (std::size_t i = from; i + needle.size() <= text.size(); ++i) {
+    if (equal_ignoring_case(text.substr(i, needle.size()), needle)) return i;
+  }
+  return std::string_view::npos;
+}
+
+inline bool contains_ignoring_case(std::string_view text, std::string_view needle) {
+  return find_ignoring_case(text, needle) != std::string_view::npos;
 }
 
 inline std::string_view trim(std::string_view text, std::string_view blanks = kBlanks) {

@@ -9,7 +9,7 @@
 
 #include "device_backends.h"
 #include "platform/clock.h"
-#include "text_util.h"
+#include "platform/text.h"
 
 namespace platform {
 namespace {

@@ -2,12 +2,8 @@
 // from the registry values seeded by initialise_machine, with the host's own facts as fallback.
 #include "platform/host.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cctype>
 #include <charconv>
-#include <climits>
 
 #include "host_name.h"
 #include "platform/limits.h"
@@ -36,20 +32,6 @@ std::optional<unsigned> number_in_text(const std::string& text) {
 
 }  // namespace
 
-namespace posix {
-
-std::string upper_case_host_name() {
-  // HOST_NAME_MAX excludes the terminator; gethostname may leave the buffer unterminated when
-  // the name is cut, hence the extra zeroed byte.
-  std::string buffer(HOST_NAME_MAX + 1, '\0');
-  if (::gethostname(buffer.data(), buffer.size() - 1) != 0) return {};
-  buffer.resize(buffer.find('\0'));
-  std::transform(buffer.begin(), buffer.end(), buffer.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return cut_to_name_length(buffer);
-}
-
-}  // namespace posix
 
 std::string computer_name(const Machine& machine) {
   Registry registry(machine);
@@ -59,7 +41,7 @@ std::string computer_name(const Machine& machine) {
       if (!name.empty()) return cut_to_name_length(name);
     }
   }
-  return posix::upper_case_host_name();
+  return os::upper_case_host_name();
 }
 
 OsVersion os_version(const Machine& machine) {

@@ -1,6 +1,6 @@
 // Private-profile (INI) files.
 //
-// Locking: every read-modify-write holds an exclusive flock() on the FOLDER that holds the file
+// Locking: every read-modify-write holds an exclusive process lock on the FOLDER that holds the file
 // (the directory opened read-only), not on the file itself: the file is replaced by rename, so a
 // lock on its inode would protect an inode that no longer carries the name. Locking the folder
 // leaves no lock files beside the settings files, and the lock dies with its holder, so a writer
@@ -19,19 +19,13 @@
 // NUL anywhere, '=' in a key, ']' in a section, a key starting with '[' or ';') is refused.
 #include "platform/ini.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string_view>
 
 #include "platform/fs.h"
-#include "text_util.h"
+#include "platform/text.h"
+#include "process_lock.h"
 
 namespace platform::ini {
 namespace {
@@ -82,9 +76,9 @@ Line parse_line(std::string text, bool first_line) {
   return line;
 }
 
-class Document {
+class Lines {
  public:
-  explicit Document(const std::string& bytes) {
+  explicit Lines(const std::string& bytes) {
     std::size_t pos = 0;
     while (pos < bytes.size()) {
       std::size_t end = bytes.find('\n', pos);
@@ -196,16 +190,16 @@ class Document {
   std::vector<Line> lines_;
 };
 
-Document load(const std::string& path) {
+Lines load(const std::string& path) {
   auto bytes = fs::read_file(path);
-  return Document(bytes.value_or(std::string()));
+  return Lines(bytes.value_or(std::string()));
 }
 
-// One line on standard error; control characters of the names are shown as '?'.
-void report(const std::string& path, const std::string& reason) {
-  std::string line = "zentari: cannot write profile " + path + ": " + reason;
+// The failure of a write, in one line: control characters of the names are shown as '?'.
+Status write_failure(Status::Code code, const std::string& path, const std::string& reason) {
+  std::string line = "cannot write profile " + path + ": " + reason;
   std::replace_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; }, '?');
-  std::fprintf(stderr, "%s\n", line.c_str());
+  return Status::error(code, line);
 }
 
 constexpr std::string_view kLineBreaks("\r\n\0", 3);
@@ -222,62 +216,32 @@ bool unsafe_key(std::string_view key) {
   return unsafe_name(key, kBadKeyCharacters) || trim(key).front() == '[' || trim(key).front() == ';';
 }
 
-// The exclusive lock of a folder's profiles (see the top of this file); released on destruction.
-class FolderLock {
- public:
-  explicit FolderLock(const std::string& folder) {
-    fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) return;
-    while (::flock(fd_, LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        int saved = errno;
-        ::close(fd_);
-        fd_ = -1;
-        errno = saved;
-        return;
-      }
-    }
-  }
-  ~FolderLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-  }
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-  bool held() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
-
 enum class Change { MayCreate, OnlyExisting };
 
 // Reads, edits and atomically replaces the file under the folder lock. `edit` returns whether the
 // document changed; an unchanged document is not rewritten.
 template <typename Edit>
-bool modify(const std::string& path, Change change, Edit edit) {
+Status modify(const std::string& path, Change change, Edit edit) {
   const std::string folder = fs::directory_of(fs::resolve(path));
-  FolderLock lock(folder);
+  ProcessLock lock(folder, ProcessLock::Target::Folder);
   if (!lock.held()) {
-    if (change == Change::OnlyExisting && !fs::exists(path)) return true;  // nothing to remove
-    report(path, std::strerror(errno));
-    return false;
+    if (change == Change::OnlyExisting && !fs::exists(path)) return Status();  // nothing to remove
+    return write_failure(Status::Code::IoError, path, lock.reason());
   }
   // Resolved again under the lock: another writer may just have created the file in another case.
   const std::string target = fs::resolve(path);
   auto bytes = fs::read_file(target);
   if (!bytes && fs::exists(target)) {
     // Rewriting a file that cannot be read would throw its content away.
-    report(path, "the file cannot be read");
-    return false;
+    return write_failure(Status::Code::IoError, path, "the file cannot be read");
   }
-  if (!bytes && change == Change::OnlyExisting) return true;
-  Document document(bytes.value_or(std::string()));
-  if (!edit(document)) return true;
-  if (!fs::write_file_atomic(target, document.to_bytes())) {
-    report(path, std::strerror(errno));
-    return false;
+  if (!bytes && change == Change::OnlyExisting) return Status();
+  Lines document(bytes.value_or(std::string()));
+  if (!edit(document)) return Status();
+  if (Status written = fs::write_file_atomic(target, document.to_bytes()); !written) {
+    return write_failure(written.code(), path, written.message());
   }
-  return true;
+  return Status();
 }
 
 }  // namespace
@@ -286,7 +250,7 @@ std::size_t read_string(const std::string& path, const std::string& section, con
                         const std::string& default_value, std::string& out, std::size_t buffer_size) {
   if (section.empty() || key.empty()) return 0;
   std::string value;
-  Document document = load(path);
+  Lines document = load(path);
   auto range = document.find_section(trim(section));
   std::optional<std::size_t> index;
   if (range) index = document.find_key(*range, trim(key));
@@ -311,34 +275,40 @@ std::size_t read_string(const std::string& path, const std::string& section, con
   return out.size();
 }
 
-bool write_string(const std::string& path, const std::string& section, const std::string& key,
-                  const std::string& value) {
-  if (section.empty() || key.empty()) return false;
+Status write_string(const std::string& path, const std::string& section, const std::string& key,
+                    const std::string& value) {
+  if (section.empty() || key.empty()) {
+    return Status::error(Status::Code::InvalidArgument, "cannot write profile " + path + ": no section or key name");
+  }
   if (unsafe_name(section, kBadSectionCharacters) || unsafe_key(key) ||
       value.find_first_of(kLineBreaks) != std::string::npos) {
-    report(path, "line break, NUL or separator in the section, key or value of [" + section + "] " + key);
-    return false;
+    return write_failure(Status::Code::InvalidArgument, path,
+                         "line break, NUL or separator in the section, key or value of [" + section + "] " + key);
   }
   return modify(path, Change::MayCreate,
-                [&](Document& document) { return document.set(trim(section), trim(key), value); });
+                [&](Lines& document) { return document.set(trim(section), trim(key), value); });
 }
 
-bool delete_key(const std::string& path, const std::string& section, const std::string& key) {
-  if (section.empty() || key.empty()) return false;
+Status delete_key(const std::string& path, const std::string& section, const std::string& key) {
+  if (section.empty() || key.empty()) {
+    return Status::error(Status::Code::InvalidArgument, "cannot write profile " + path + ": no section or key name");
+  }
   return modify(path, Change::OnlyExisting,
-                [&](Document& document) { return document.erase_key(trim(section), trim(key)); });
+                [&](Lines& document) { return document.erase_key(trim(section), trim(key)); });
 }
 
-bool delete_section(const std::string& path, const std::string& section) {
-  if (section.empty()) return false;
+Status delete_section(const std::string& path, const std::string& section) {
+  if (section.empty()) {
+    return Status::error(Status::Code::InvalidArgument, "cannot write profile " + path + ": no section name");
+  }
   return modify(path, Change::OnlyExisting,
-                [&](Document& document) { return document.erase_section(trim(section)); });
+                [&](Lines& document) { return document.erase_section(trim(section)); });
 }
 
 std::size_t read_section(const std::string& path, const std::string& section, std::string& out,
                          std::size_t buffer_size) {
   std::string layout;
-  Document document = load(path);
+  Lines document = load(path);
   auto range = section.empty() ? std::nullopt : document.find_section(trim(section));
   if (range) {
     for (const Line* line : document.keys_of(*range)) {
@@ -372,7 +342,7 @@ std::size_t read_section(const std::string& path, const std::string& section, st
 std::vector<std::string> section_lines(const std::string& path, const std::string& section) {
   std::vector<std::string> lines;
   if (section.empty()) return lines;
-  Document document = load(path);
+  Lines document = load(path);
   auto range = document.find_section(trim(section));
   if (!range) return lines;
   for (const Line* line : document.keys_of(*range)) {
@@ -385,11 +355,65 @@ std::vector<std::string> section_lines(const std::string& path, const std::strin
 std::vector<std::string> key_names(const std::string& path, const std::string& section) {
   std::vector<std::string> names;
   if (section.empty()) return names;
-  Document document = load(path);
+  Lines document = load(path);
   if (auto range = document.find_section(trim(section))) {
     for (const Line* line : document.keys_of(*range)) names.push_back(line->name);
   }
   return names;
+}
+
+struct Document::Impl {
+  Lines lines{std::string()};
+  bool changed = false;
+};
+
+Document::Document() : impl_(std::make_unique<Impl>()) {}
+Document::~Document() = default;
+
+std::optional<std::string> Document::value(const std::string& section, const std::string& key) const {
+  auto range = impl_->lines.find_section(trim(section));
+  if (!range) return std::nullopt;
+  auto index = impl_->lines.find_key(*range, trim(key));
+  if (!index) return std::nullopt;
+  std::string_view stored = impl_->lines.line(*index).value;
+  if (stored.size() >= 2 && stored.front() == '"' && stored.back() == '"') stored = stored.substr(1, stored.size() - 2);
+  return std::string(stored);
+}
+
+std::vector<std::string> Document::key_names(const std::string& section) const {
+  std::vector<std::string> names;
+  if (auto range = impl_->lines.find_section(trim(section))) {
+    for (const Line* line : impl_->lines.keys_of(*range)) names.push_back(line->name);
+  }
+  return names;
+}
+
+Status Document::set(const std::string& section, const std::string& key, const std::string& value) {
+  if (unsafe_name(section, kBadSectionCharacters) || unsafe_key(key) ||
+      value.find_first_of(kLineBreaks) != std::string::npos) {
+    return Status::error(Status::Code::InvalidArgument,
+                         "line break, NUL or separator in the section, key or value of [" + section + "] " + key);
+  }
+  if (impl_->lines.set(trim(section), trim(key), value)) impl_->changed = true;
+  return Status();
+}
+
+void Document::erase_key(const std::string& section, const std::string& key) {
+  if (impl_->lines.erase_key(trim(section), trim(key))) impl_->changed = true;
+}
+
+void Document::erase_section(const std::string& section) {
+  if (impl_->lines.erase_section(trim(section))) impl_->changed = true;
+}
+
+Status transact(const std::string& path, const std::function<bool(Document&)>& change) {
+  return modify(path, Change::MayCreate, [&](Lines& lines) {
+    Document document;
+    document.impl_->lines = std::move(lines);
+    const bool keep = change(document);
+    lines = std::move(document.impl_->lines);
+    return keep && document.impl_->changed;
+  });
 }
 
 }  // namespace platform::ini

@@ -4,7 +4,7 @@
 
 #include "device_backends.h"
 #include "platform/clock.h"
-#include "text_util.h"
+#include "platform/text.h"
 
 namespace platform::device_backends {
 namespace {

@@ -9,16 +9,20 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "platform/machine.h"
-#include "text_util.h"
+#include "platform/text.h"
 
 namespace platform {
 namespace {
 
 // How long a reader or writer waits for another process's transaction before giving up.
 constexpr int kBusyTimeoutMs = 30000;
+// The pause between attempts where a busy database has to be waited out by hand (see step_waiting).
+constexpr std::chrono::milliseconds kBusyRetryPause{5};
 // Layout version kept in the database header (PRAGMA user_version).
 constexpr int kSchemaVersion = 1;
 constexpr char kSeparator = '\\';
@@ -103,6 +107,21 @@ class Statement {
   }
   // SQLITE_ROW, SQLITE_DONE or an error code.
   int step() { return sqlite3_step(stmt_); }
+  // Like step(), but a busy database is waited out up to the busy timeout even where the
+  // database's own busy handler is not consulted: a connection that has read a new file's header
+  // and must then write it (switching it to WAL mode) is told "locked" at once when another
+  // process is doing the same, because waiting could deadlock two writers inside transactions.
+  // Opening is not inside a transaction, so starting the step again is safe.
+  int step_waiting() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    for (;;) {
+      int rc = sqlite3_step(stmt_);
+      if ((rc & 0xFF) != SQLITE_BUSY && (rc & 0xFF) != SQLITE_LOCKED) return rc;
+      if (std::chrono::steady_clock::now() >= deadline) return rc;
+      sqlite3_reset(stmt_);
+      std::this_thread::sleep_for(kBusyRetryPause);
+    }
+  }
   std::string text(int column) const {
     const unsigned char* bytes = sqlite3_column_text(stmt_, column);
     return bytes == nullptr ? std::string()
@@ -159,7 +178,7 @@ struct Registry::Impl {
     std::string journal_mode;
     {
       Statement journal(db, "PRAGMA journal_mode=WAL");
-      if (!journal.prepared() || journal.step() != SQLITE_ROW) return open_failed("cannot switch to WAL mode");
+      if (!journal.prepared() || journal.step_waiting() != SQLITE_ROW) return open_failed("cannot switch to WAL mode");
       journal_mode = journal.text(0);
     }
     if (fold(journal_mode) != "wal") {
@@ -170,7 +189,9 @@ struct Registry::Impl {
     std::int64_t found = 0;
     {
       Statement version(db, "PRAGMA user_version");
-      if (!version.prepared() || version.step() != SQLITE_ROW) return open_failed("cannot read the layout version");
+      if (!version.prepared() || version.step_waiting() != SQLITE_ROW) {
+        return open_failed("cannot read the layout version");
+      }
       found = version.number(0);
     }
     if (found > kSchemaVersion) {
@@ -179,7 +200,10 @@ struct Registry::Impl {
       return;
     }
     if (found < kSchemaVersion) {
-      if (!exec("BEGIN IMMEDIATE", "cannot start the layout transaction")) return;
+      {
+        Statement begin(db, "BEGIN IMMEDIATE");
+        if (!begin.prepared() || begin.step_waiting() != SQLITE_DONE) return fail("cannot start the layout transaction");
+      }
       bool created = exec(kSchema, "cannot create the tables") &&
                      exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str(), "cannot set the layout") &&
                      exec("COMMIT", "cannot commit the layout");

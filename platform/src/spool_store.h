@@ -2,7 +2,7 @@
 // The spooler's files under <machine>/spool (internal to the platform library):
 //
 //   spooler.ini          [Ports] name=device, and one [Printer <name>] section per printer
-//   spooler.lock         held (flock) by every read-modify-write, across processes
+//   spooler.lock         held (a process lock) by every read-modify-write, across processes
 //   next-job-id          the machine's job id counter
 //   jobs/<printer>/<id>.job
 //
@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "process_lock.h"
 
 namespace platform::spool_store {
 
@@ -67,13 +69,12 @@ class Store {
   class Lock {
    public:
     explicit Lock(const Store& store);
-    ~Lock();
     Lock(const Lock&) = delete;
     Lock& operator=(const Lock&) = delete;
-    bool held() const { return fd_ >= 0; }
+    bool held() const { return lock_.held(); }
 
    private:
-    int fd_ = -1;
+    ProcessLock lock_;
   };
 
   // The configuration; an absent file is an empty configuration, an unreadable one nullopt.

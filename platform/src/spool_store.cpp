@@ -2,16 +2,11 @@
 // job id counter.
 #include "spool_store.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 
 #include "platform/fs.h"
-#include "text_util.h"
+#include "platform/text.h"
 
 namespace platform::spool_store {
 namespace {
@@ -191,23 +186,9 @@ std::string format_job(const JobRecord& job) {
 
 Store::Store(std::string spool_directory) : directory_(std::move(spool_directory)) {}
 
-Store::Lock::Lock(const Store& store) {
-  fs::make_directories(store.directory_);
-  const std::string path = fs::join(store.directory_, kLockFile);
-  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd_ < 0) return;
-  while (::flock(fd_, LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      ::close(fd_);
-      fd_ = -1;
-      return;
-    }
-  }
-}
-
-Store::Lock::~Lock() {
-  if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-}
+Store::Lock::Lock(const Store& store)
+    : lock_((fs::make_directories(store.directory_), fs::join(store.directory_, kLockFile)),
+            ProcessLock::Target::File) {}
 
 std::optional<Config> Store::read_config() const {
   const std::string path = fs::join(directory_, kConfigFile);
@@ -219,7 +200,7 @@ std::optional<Config> Store::read_config() const {
 
 bool Store::write_config(const Config& config) const {
   fs::make_directories(directory_);
-  return fs::write_text_atomic(fs::join(directory_, kConfigFile), format_config(config));
+  return fs::write_text_atomic(fs::join(directory_, kConfigFile), format_config(config)).ok();
 }
 
 std::uint32_t Store::next_job_id() const {
