@@ -93,7 +93,7 @@ TEST_F(SmtpLibrary, StartTlsAndImplicitTlsWithAuthentication) {
   };
   for (const Case c : {Case{SmtpSink::Security::StartTls, SMTP_ENCRYPTION_STARTTLS},
                        Case{SmtpSink::Security::ImplicitTls, SMTP_ENCRYPTION_SSL}}) {
-    SmtpSink sink({c.security, "mailer", "s3cret"});
+    SmtpSink sink({c.security, "mailer", "s3cret", ""});
     EXPECT_EQ(check(sink.port(), 1, "mailer", "s3cret", c.encryption, 0), SMTP_OK);
     EXPECT_EQ(check(sink.port(), 1, "mailer", "wrong", c.encryption, 0), SMTP_AUTH_FAILED);
     // The certificate was made for the test and is trusted by nobody.
@@ -128,6 +128,20 @@ TEST_F(SmtpLibrary, FailuresGiveTheirResultCodes) {
   }
   EXPECT_EQ(check(closed_port, 0, "", "", 0, 0), SMTP_CONNECT_FAILED);
   EXPECT_EQ(send(closed_port, "admin@site.test", "s", "b", nullptr), SMTP_CONNECT_FAILED);
+}
+
+TEST_F(SmtpLibrary, AuthenticationTheServerCannotDoSendsNothing) {
+  struct Case {
+    const char* offer;
+    int result;
+  };
+  for (const Case c : {Case{"none", SMTP_AUTH_UNSUPPORTED}, Case{"unusable", SMTP_AUTH_METHOD_UNSUPPORTED}}) {
+    SmtpSink sink({zentari_test::SmtpSecurity::Plain, "mailer", "s3cret", c.offer});
+    EXPECT_EQ(check(sink.port(), 1, "mailer", "s3cret", 0, 0), c.result) << c.offer;
+    EXPECT_EQ(send(sink.port(), "admin@site.test", "s", "b", nullptr, 1, "mailer", "s3cret"), c.result) << c.offer;
+    EXPECT_TRUE(sink.mails().empty()) << c.offer;  // never sent without the authentication asked for
+    EXPECT_EQ(check(sink.port(), 0, "", "", 0, 0), SMTP_OK) << c.offer;
+  }
 }
 
 TEST_F(SmtpLibrary, AServerThatNeverAnswersEndsWithinTheCallersBound) {
