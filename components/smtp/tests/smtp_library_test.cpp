@@ -61,6 +61,17 @@ TEST_F(SmtpLibrary, PlainMailArrivesWithSubjectRecipientAndBody) {
   EXPECT_TRUE(mails[0].attachment_names.empty());
 }
 
+TEST_F(SmtpLibrary, TextsInTheAnsiCodePageArriveIntact) {
+  SmtpSink sink;
+  const std::string subject = "[Zentari] Druckermeldung: St\xF6rung " + std::string(80, 'x');  // long and not ASCII
+  ASSERT_EQ(send(sink.port(), "admin@site.test", subject.c_str(), "Gr\xFC\xDF""e\r\nPort: LPT1:", nullptr), SMTP_OK);
+  auto mails = sink.mails();
+  ASSERT_EQ(mails.size(), 1u);
+  // The server's files are UTF-8: the windows-1252 texts were declared and decoded as such.
+  EXPECT_EQ(mails[0].subject, "[Zentari] Druckermeldung: St\xC3\xB6rung " + std::string(80, 'x'));
+  EXPECT_EQ(mails[0].body, "Gr\xC3\xBC\xC3\x9F""e\nPort: LPT1:");
+}
+
 TEST_F(SmtpLibrary, HeaderInjectionFromSubjectOrRecipientIsImpossible) {
   SmtpSink sink;
   EXPECT_EQ(send(sink.port(), "admin@site.test", "Error\r\nBcc: other@site.test\r\n\r\nfake body", "real body", nullptr),
