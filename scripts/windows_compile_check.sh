@@ -11,9 +11,10 @@ command -v "$compiler" >/dev/null || { echo "windows check: $compiler is not ins
 # Portable sources, by folder. Every new program's portable part is added here.
 sources=(platform/src/*.cpp common/src/*.cpp agent/shared/*.cpp components/portlib/*.cpp
          monitor/src/*.cpp monitor/main.cpp tools/pjlsim/src/*.cpp tools/pjlsim/main.cpp tools/zmachine/*.cpp
-         launcher/src/*.cpp launcher/main.cpp mailer/src/*.cpp mailer/main.cpp components/smtp/src/*.cpp)
+         launcher/src/*.cpp launcher/main.cpp scheduler/src/*.cpp scheduler/kalvi_main.cpp scheduler/sundrel_main.cpp
+         mailer/src/*.cpp mailer/main.cpp components/smtp/src/*.cpp)
 includes=(platform/include platform/src common/include agent/include components/portlib/include
-          components/crypto/include monitor/src tools/pjlsim/src tools/zmachine launcher/src mailer/src
+          components/crypto/include monitor/src tools/pjlsim/src tools/zmachine launcher/src scheduler/src mailer/src
           components/smtp/include components/smtp/src)
 
 work=$(mktemp -d)

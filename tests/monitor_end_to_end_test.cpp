@@ -132,7 +132,8 @@ TEST(MonitorEndToEnd, StatusMonitorPrintersGetUnsolicitedStatusBack) {
   write_check_profile(installation, "*REM,PC\r\n");
 
   EXPECT_EQ(installation.run_monitor("Check"), 1);
-  const std::string log = installation.simulator_log();
+  // The restore job is the run's last; its bytes may still be on their way into the printer.
+  const std::string log = installation.simulator_log("USTATUS JOB=ON");
   const std::size_t off = log.rfind("USTATUS DEVICE=OFF");
   const std::size_t on = log.rfind("USTATUS DEVICE=ON");
   ASSERT_NE(on, std::string::npos) << log;

@@ -1,11 +1,16 @@
-// The real clock (scaled sleeps) and the virtual clock of the tests.
+// The system clock (the machine's clock over real time, scaled sleeps) and the virtual clock of
+// the tests.
 #include "platform/clock.h"
 
 #include <time.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <string>
+
+#include "platform/machine.h"
+#include "platform/machine_clock.h"
 
 namespace platform {
 namespace {
@@ -28,15 +33,30 @@ std::int64_t now_ms(clockid_t id) {
   return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+// The clock setting of this process's machine, read once: a program keeps the clock it started
+// with, so one run never sees its time jump.
+const std::optional<MachineClockSetting>& machine_setting() {
+  static const std::optional<MachineClockSetting> setting = read_machine_clock(Machine(Machine::default_directory()));
+  return setting;
+}
+
+std::int64_t machine_rate() { return machine_setting() ? machine_setting()->rate : 1; }
+
+// Machine time in Unix milliseconds.
+std::int64_t machine_unix_ms() {
+  const std::int64_t real = now_ms(CLOCK_REALTIME);
+  return machine_setting() ? machine_setting()->machine_ms_at(real) : real;
+}
+
 class SystemClock : public Clock {
  public:
   LocalTime local_now() override {
-    timespec ts{};
-    ::clock_gettime(CLOCK_REALTIME, &ts);
-    return to_local_time(ts.tv_sec, static_cast<int>(ts.tv_nsec / 1000000));
+    const std::int64_t ms = machine_unix_ms();
+    return to_local_time(static_cast<std::time_t>(ms / 1000), static_cast<int>(ms % 1000));
   }
-  std::time_t unix_now() override { return ::time(nullptr); }
-  std::int64_t monotonic_ms() override { return now_ms(CLOCK_MONOTONIC); }
+  std::time_t unix_now() override { return static_cast<std::time_t>(machine_unix_ms() / 1000); }
+  // Runs at the machine clock's rate, so that a wait measured on it matches the scaled sleeps.
+  std::int64_t monotonic_ms() override { return now_ms(CLOCK_MONOTONIC) * machine_rate(); }
   void sleep_ms(std::int64_t ms) override {
     if (ms <= 0) return;
     // Microseconds, so that a scaled-down short wait does not round to no wait at all.
@@ -51,7 +71,7 @@ class SystemClock : public Clock {
 }  // namespace
 
 std::int64_t time_scale() {
-  static const std::int64_t scale = read_time_scale();
+  static const std::int64_t scale = read_time_scale() * machine_rate();
   return scale;
 }
 

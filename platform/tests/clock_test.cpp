@@ -7,6 +7,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "platform/fs.h"
+#include "platform/machine.h"
+#include "platform/machine_clock.h"
 
 namespace {
 
@@ -67,15 +72,24 @@ TEST(LocalTime, FollowsTheTimeZoneOfTheProcess) {
   }
 }
 
-std::string time_scale_with(const std::string& setting) {
+// The helper's output lines: the time scale, then the system clock's Unix time.
+std::vector<std::string> printer_lines(const std::string& setting) {
   std::string command = setting + " " ZENTARI_TEST_HELPERS "/time_scale_printer";
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-  if (!pipe) return "popen failed";
+  std::vector<std::string> lines;
+  if (!pipe) return lines;
   char line[64] = {};
-  if (std::fgets(line, sizeof line, pipe.get()) == nullptr) return "no output";
-  std::string text = line;
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
+  while (std::fgets(line, sizeof line, pipe.get()) != nullptr) {
+    std::string text = line;
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    lines.push_back(text);
+  }
+  return lines;
+}
+
+std::string time_scale_with(const std::string& setting) {
+  std::vector<std::string> lines = printer_lines(setting);
+  return lines.empty() ? "no output" : lines[0];
 }
 
 TEST(SystemClock, TimeScaleIsAWholeDivisorAndBadValuesMeanOne) {
@@ -94,6 +108,50 @@ TEST(SystemClock, TimeScaleIsAWholeDivisorAndBadValuesMeanOne) {
       {"ZENTARI_TIME_SCALE=99999999999999999999999", "1"},
   };
   for (const Case& c : cases) EXPECT_EQ(time_scale_with(c.setting), c.expected) << c.setting;
+}
+
+TEST(MachineClock, SettingTextIsReadOnlyWhenWhole) {
+  std::optional<platform::MachineClockSetting> good = platform::parse_machine_clock("start 5000 set-at 1000 rate 60\n");
+  ASSERT_TRUE(good);
+  EXPECT_EQ(good->machine_ms_at(1000), 5000);
+  EXPECT_EQ(good->machine_ms_at(2000), 5000 + 60 * 1000);
+  EXPECT_EQ(platform::parse_machine_clock(platform::format_machine_clock(*good))->rate, 60);
+  for (const char* bad : {"", "start 1 set-at 2", "start 1 set-at 2 rate 0", "start 1 set-at 2 rate 1000001",
+                          "start 1 set-at 2 rate -3", "start x set-at 2 rate 1", "start 1 set-at 2 rate 1 more",
+                          "begin 1 set-at 2 rate 1", "start 1 set-at 2 rate 1.5", "\x01\xff binary"}) {
+    EXPECT_FALSE(platform::parse_machine_clock(bad)) << bad;
+  }
+}
+
+// Every program of a machine reads its clock: its time runs from the set start at the set rate,
+// and the rate multiplies the divisor of its waits.
+TEST(MachineClock, ProgramsOfTheMachineRunOnItsTimeAndRate) {
+  platform::fs::TempDirectory folder("zentari-clock-test");
+  platform::Machine machine(folder.path());
+  constexpr std::int64_t kStart = 1893456000;  // 2030-01-01 00:00:00 UTC
+  platform::MachineClockSetting setting;
+  setting.start_unix_ms = kStart * 1000;
+  setting.set_at_unix_ms = static_cast<std::int64_t>(std::time(nullptr)) * 1000;
+  setting.rate = 60;
+  ASSERT_TRUE(platform::write_machine_clock(machine, setting));
+  std::vector<std::string> lines = printer_lines("ZENTARI_MACHINE=" + folder.path() + " ZENTARI_TIME_SCALE=2");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "120");
+  const long long machine_now = std::stoll(lines[1]);
+  EXPECT_GE(machine_now, kStart);
+  EXPECT_LT(machine_now, kStart + 60 * 600);  // far beyond any start-up time of the helper
+
+  platform::Status refused = platform::write_machine_clock(machine, {0, 0, 0});
+  EXPECT_FALSE(refused);
+  EXPECT_FALSE(refused.message().empty());
+  // A damaged file is ignored: the program runs on real time at rate 1.
+  ASSERT_TRUE(platform::fs::write_file_atomic(platform::machine_clock_path(machine), "damaged"));
+  lines = printer_lines("ZENTARI_MACHINE=" + folder.path() + " ZENTARI_TIME_SCALE=2");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "2");
+  bool damaged = false;
+  EXPECT_FALSE(platform::read_machine_clock(machine, &damaged));
+  EXPECT_TRUE(damaged);
 }
 
 }  // namespace

@@ -86,6 +86,17 @@ TEST_F(ZmachineTest, UsageErrorsExitWithTwoAndOneLine) {
       {"reg", "set", "HKLM", "Software", "Name", "binary", "abc"},
       {"reg", "set", "HKLM", "Software", "Name", "qword", "1"},
       {"init", "extra"},
+      {"service"},
+      {"service", "create", "Svc"},
+      {"service", "create", "Svc", "--binpath", "x", "--start", "sometimes"},
+      {"service", "stop"},
+      {"service", "control", "Svc", "code"},
+      {"service", "frobnicate", "Svc"},
+      {"boot", "now"},
+      {"clock", "set"},
+      {"clock", "set", "--rate", "0"},
+      {"clock", "set", "2026-02-30 08:00"},
+      {"clock", "wind"},
   };
   for (const std::vector<std::string>& args : cases) {
     ProgramRun run = zmachine(args);
@@ -100,7 +111,9 @@ TEST_F(ZmachineTest, UsageErrorsExitWithTwoAndOneLine) {
 
 TEST_F(ZmachineTest, HelpDescribesEachCommandWithoutTouchingTheMachine) {
   for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{"--help"}, {"init", "--help"}, {"reg", "--help"}}) {
+       std::vector<std::vector<std::string>>{
+           {"--help"}, {"init", "--help"}, {"reg", "--help"}, {"service", "--help"}, {"boot", "--help"},
+           {"clock", "--help"}}) {
     ProgramRun run = zmachine(args);
     EXPECT_EQ(run.exit_code, 0) << args.front();
     EXPECT_THAT(run.out, HasSubstr("usage: zmachine"));
@@ -125,6 +138,49 @@ TEST_F(ZmachineTest, MachineThatCannotBePreparedExitsWithThreeAndTheReason) {
   ProgramRun damaged = zmachine({"reg", "query", "HKLM", "Software"});
   EXPECT_EQ(damaged.exit_code, 3);
   EXPECT_THAT(damaged.err, HasSubstr("corrupt or not a database"));
+}
+
+TEST_F(ZmachineTest, ClockIsSetKeptAndReset) {
+  ASSERT_EQ(zmachine({"init"}).exit_code, 0);
+  ProgramRun set = zmachine({"clock", "set", "2031-05-06 07:08", "--rate", "1"});
+  EXPECT_EQ(set.exit_code, 0) << set.err;
+  EXPECT_THAT(set.out, HasSubstr("2031-05-06 07:08:0"));
+  EXPECT_THAT(set.out, HasSubstr("machine time, rate 1"));
+  ProgramRun faster = zmachine({"clock", "set", "--rate", "3600"});
+  EXPECT_THAT(faster.out, HasSubstr("2031-05-06 07:"));  // the time is kept, the rate changes
+  EXPECT_THAT(faster.out, HasSubstr("rate 3600"));
+  EXPECT_THAT(zmachine({"clock", "reset"}).out, HasSubstr("real time, rate 1"));
+}
+
+TEST_F(ZmachineTest, ServicesAreCreatedBootedControlledAndDeleted) {
+  const std::string record = scratch_.folder() + "/record.txt";
+  const std::string program = "\"" + machine_test::helper_path("test_service") + "\" normal \"" + record + "\"";
+  ASSERT_EQ(zmachine({"service", "create", "Svc", "--binpath", program, "--start", "auto"}).exit_code, 0);
+  ProgramRun boot = zmachine({"boot"});
+  EXPECT_EQ(boot.exit_code, 0) << boot.err;
+  EXPECT_EQ(boot.out, "Svc: started\n");
+  // The start returns once the program has connected; it reports running a moment later.
+  std::string query;
+  for (int i = 0; i < 500 && query.find("RUNNING") == std::string::npos; ++i) query = zmachine({"service", "query"}).out;
+  EXPECT_THAT(query, HasSubstr("Svc: RUNNING pid "));
+  EXPECT_THAT(zmachine({"service", "pause", "svc"}).out, HasSubstr("svc: PAUSED"));
+  EXPECT_THAT(zmachine({"service", "continue", "svc"}).out, HasSubstr("svc: RUNNING"));
+  EXPECT_EQ(zmachine({"service", "control", "Svc", "130"}).exit_code, 0);
+
+  ProgramRun refused = zmachine({"service", "control", "Svc", "7"});
+  EXPECT_EQ(refused.exit_code, 4);
+  EXPECT_THAT(refused.err, HasSubstr("(error 87)"));
+  EXPECT_TRUE(one_line(refused.err));
+  EXPECT_EQ(zmachine({"service", "start", "Svc"}).exit_code, 4);
+
+  ProgramRun stop = zmachine({"service", "stop", "Svc"});
+  EXPECT_EQ(stop.exit_code, 0) << stop.err;
+  EXPECT_EQ(stop.out, "Svc: STOPPED\n");
+  EXPECT_EQ(platform::fs::read_file(record).value_or(""), "main Svc\ncontrol 2\ncontrol 3\ncontrol 130\ncontrol 1\ndispatcher 0\n");
+  EXPECT_EQ(zmachine({"service", "delete", "Svc"}).exit_code, 0);
+  ProgramRun gone = zmachine({"service", "query", "Svc"});
+  EXPECT_EQ(gone.exit_code, 1);
+  EXPECT_THAT(gone.err, HasSubstr("(error 1060)"));
 }
 
 }  // namespace

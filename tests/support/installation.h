@@ -49,7 +49,9 @@ class Installation {
       if (!bytes) throw std::runtime_error("cannot copy " + from);
       const std::string to = platform::fs::join(folder_, name);
       platform::fs::write_file_atomic(to, *bytes);
-      if (name == "orvek" || name == "dovrin") make_executable(to);
+      if (name == "orvek" || name == "kalvi" || name == "sundrel" || name == "zsvchost" || name == "dovrin") {
+        make_executable(to);
+      }
     }
     ::setenv("ZENTARI_MACHINE", machine_.directory().c_str(), 1);
     ::setenv("ZENTARI_TIME_SCALE", kTimeScale, 1);
@@ -124,9 +126,32 @@ class Installation {
     spooler_.add_port(port, "socket://127.0.0.1:" + std::to_string(tcp_port));
   }
 
+  static bool connections_ended(const std::string& log) {
+    std::size_t opened = 0, ended = 0;
+    for (const std::string& line : lines_of(log)) {
+      const std::size_t mark = line.find(" -- connection ");
+      if (mark == std::string::npos) continue;
+      (line.compare(mark, std::string::npos, " -- connection opened") == 0 ? opened : ended) += 1;
+    }
+    return opened == ended;
+  }
+
   std::vector<std::string> data_file(const std::string& name) { return lines_of(read_text_file(path(name))); }
-  // What the printers of the last start_printers received and sent, one line each.
-  std::string simulator_log() const { return read_text_file(simulator_log_); }
+  // What the printers of the last start_printers received and sent, one line each. A program that
+  // has ended may have sent its last bytes before pjlsim accepted or read them, so this waits (10 s
+  // at most) until every connection the log shows opened is also shown ended and, when `until` is
+  // given, that text has arrived.
+  std::string simulator_log(const std::string& until = "") const {
+    auto settled = [&](const std::string& log) {
+      return connections_ended(log) && (until.empty() || log.find(until) != std::string::npos);
+    };
+    std::string log = read_text_file(simulator_log_);
+    for (int waited = 0; waited < 10000 && !settled(log); waited += 10) {
+      platform::system_clock().sleep_ms(10 * platform::time_scale());
+      log = read_text_file(simulator_log_);
+    }
+    return log;
+  }
 
  private:
   platform::fs::TempDirectory root_{"zentari-e2e"};

@@ -18,3 +18,6 @@ bool wants_help(const std::vector<std::string>& args);
 int run_init_command(const platform::Machine& machine, const std::vector<std::string>& args);
 int run_registry_command(const platform::Machine& machine, const std::vector<std::string>& args);
 int run_spool_command(const platform::Machine& machine, const std::vector<std::string>& args);
+int run_service_command(const platform::Machine& machine, const std::vector<std::string>& args);
+int run_clock_command(const platform::Machine& machine, const std::vector<std::string>& args);
+int run_boot_command(const platform::Machine& machine, const std::vector<std::string>& args);

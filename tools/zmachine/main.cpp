@@ -18,11 +18,16 @@ constexpr const char* kUsage =
     "  init    create the machine's folders and seed its system values\n"
     "  reg     query and change the registry (zmachine reg --help)\n"
     "  spool   ports, printers and job queues (zmachine spool --help)\n"
+    "  service create, start, stop, pause, continue, control, query and delete services\n"
+    "          (zmachine service --help)\n"
+    "  boot    start the automatic services, as the machine does when it starts\n"
+    "  clock   the machine's own time and rate (zmachine clock --help)\n"
     "\n"
     "The machine is DIR, else $ZENTARI_MACHINE, else /var/lib/zentari when writable, else\n"
     "$XDG_STATE_HOME/zentari (default ~/.local/state/zentari).\n"
     "\n"
-    "exit codes: 0 done, 1 not found, 2 usage error, 3 the machine or its registry cannot be used\n";
+    "exit codes: 0 done, 1 not found, 2 usage error, 3 the machine or its registry cannot be used,\n"
+    "4 refused by the service manager\n";
 
 using Command = int (*)(const platform::Machine&, const std::vector<std::string>&);
 
@@ -35,6 +40,9 @@ constexpr CommandEntry kCommands[] = {
     {"init", run_init_command},
     {"reg", run_registry_command},
     {"spool", run_spool_command},
+    {"service", run_service_command},
+    {"boot", run_boot_command},
+    {"clock", run_clock_command},
 };
 
 int run(const std::vector<std::string>& argv) {

@@ -31,10 +31,11 @@ class ZENTARI_PLATFORM_API Clock {
   virtual void sleep_ms(std::int64_t ms) = 0;
 };
 
-// The real clock. Every sleep is divided by ZENTARI_TIME_SCALE (an integer >= 1, default 1),
-// read once when the clock is first used.
+// The system clock: the machine's clock (platform/machine_clock.h) over real time, read once when
+// the clock is first used. Every sleep is divided by ZENTARI_TIME_SCALE (an integer >= 1,
+// default 1) times the machine clock's rate.
 ZENTARI_PLATFORM_API Clock& system_clock();
-// The divisor in force for system_clock(), for programs that pass waits to other APIs.
+// The divisor in force for system_clock()'s sleeps, for programs that pass waits to other APIs.
 ZENTARI_PLATFORM_API std::int64_t time_scale();
 
 // Virtual time for tests: sleeping advances the clock at once and never blocks.

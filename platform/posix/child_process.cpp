@@ -1,0 +1,155 @@
+// Watched child programs: started like start_process(), then waited for with waitpid on the
+// child's own pid only, so no other starter's children are taken. The end is noticed through a
+// pidfd where the kernel has one, else by polling.
+#include "platform/child_process.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/fs.h"
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+constexpr int kSignalExitBase = 128;
+constexpr std::int64_t kPollStepMs = 20;
+
+int exit_code_of(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return kSignalExitBase + WTERMSIG(status);
+  return -1;
+}
+
+void set_error(std::string* error, std::string text) {
+  if (error != nullptr) *error = std::move(text);
+}
+
+}  // namespace
+
+std::unique_ptr<ChildProcess> ChildProcess::start(const std::string& command_line, const StartOptions& options,
+                                                   std::string* error) {
+  std::vector<std::string> args = split_command_line(command_line);
+  if (args.empty() || args[0].empty()) {
+    set_error(error, "empty command line");
+    return nullptr;
+  }
+  std::optional<std::string> program = resolve_program(args[0], options.starter_directory);
+  if (!program) {
+    set_error(error, "program not found: " + args[0]);
+    return nullptr;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawnattr_init(&attributes);
+  sigset_t all;
+  sigfillset(&all);
+  sigset_t none;
+  sigemptyset(&none);
+  ::posix_spawnattr_setsigdefault(&attributes, &all);
+  ::posix_spawnattr_setsigmask(&attributes, &none);
+  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+  // Only standard input, output and error are passed on (no lock file or socket of the starter).
+  ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+#endif
+  std::string folder;
+  if (!options.working_directory.empty()) {
+    folder = fs::resolve(options.working_directory);
+    if (!fs::is_directory(folder)) {
+      ::posix_spawn_file_actions_destroy(&actions);
+      ::posix_spawnattr_destroy(&attributes);
+      set_error(error, "working folder not found: " + options.working_directory);
+      return nullptr;
+    }
+    ::posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  }
+  std::vector<std::string> env;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    std::string variable = *entry;
+    if (variable.rfind("ZENTARI_ARGUMENT_TEXT=", 0) == 0 || variable.rfind("ZENTARI_ARGUMENT_ARGV=", 0) == 0) continue;
+    env.push_back(std::move(variable));
+  }
+  std::string argv_text;
+  for (std::size_t i = 1; i < args.size(); ++i) argv_text += (i > 1 ? " " : "") + args[i];
+  env.push_back("ZENTARI_ARGUMENT_TEXT=" + argument_text_of(command_line));
+  env.push_back("ZENTARI_ARGUMENT_ARGV=" + argv_text);
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& variable : env) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  int rc = ::posix_spawn(&pid, program->c_str(), &actions, &attributes, argv.data(), envp.data());
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::posix_spawnattr_destroy(&attributes);
+  if (rc != 0) {
+    set_error(error, "cannot start " + *program + ": " + std::strerror(rc));
+    return nullptr;
+  }
+  return std::unique_ptr<ChildProcess>(new ChildProcess(pid));
+}
+
+ChildProcess::~ChildProcess() {
+  if (exit_code_ || pid_ <= 0) return;
+  if (ended()) return;
+  // Still running: reap it in the background once it ends, so it never stays a zombie.
+  const pid_t pid = pid_;
+  std::thread([pid] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+}
+
+bool ChildProcess::ended() {
+  if (exit_code_) return true;
+  int status = 0;
+  pid_t result = ::waitpid(pid_, &status, WNOHANG);
+  if (result == pid_) {
+    exit_code_ = exit_code_of(status);
+    return true;
+  }
+  if (result < 0 && errno == ECHILD) {
+    exit_code_ = -1;  // collected elsewhere: it has ended all the same
+    return true;
+  }
+  return false;
+}
+
+bool ChildProcess::wait_for_end(std::int64_t timeout_ms) {
+  if (ended()) return true;
+#ifdef SYS_pidfd_open
+  int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+  if (fd >= 0) {
+    pollfd entry{fd, POLLIN, 0};
+    int rc;
+    do {
+      rc = ::poll(&entry, 1, timeout_ms < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(timeout_ms, 1 << 30)));
+    } while (rc < 0 && errno == EINTR);
+    ::close(fd);
+    return ended();
+  }
+#endif
+  for (std::int64_t waited = 0; timeout_ms < 0 || waited < timeout_ms; waited += kPollStepMs) {
+    ::poll(nullptr, 0, static_cast<int>(kPollStepMs));
+    if (ended()) return true;
+  }
+  return ended();
+}
+
+}  // namespace platform
