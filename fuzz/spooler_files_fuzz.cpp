@@ -10,10 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static platform::fs::TempDirectory dir("zentari-fuzz-spool");
   static platform::Machine machine(dir.path());
-  static bool initialised = [] {
-    std::string error;
-    return platform::initialise_machine(machine, &error);
-  }();
+  static bool initialised = platform::initialise_machine(machine).ok();
   if (!initialised) return 0;
   FuzzedDataProvider input(data, size);
   const std::string spool = machine.spool_directory();

@@ -12,10 +12,11 @@ command -v "$compiler" >/dev/null || { echo "windows check: $compiler is not ins
 sources=(platform/src/*.cpp common/src/*.cpp agent/shared/*.cpp components/portlib/*.cpp
          monitor/src/*.cpp monitor/main.cpp tools/pjlsim/src/*.cpp tools/pjlsim/main.cpp tools/zmachine/*.cpp
          launcher/src/*.cpp launcher/main.cpp scheduler/src/*.cpp scheduler/kalvi_main.cpp scheduler/sundrel_main.cpp
-         mailer/src/*.cpp mailer/main.cpp components/smtp/src/*.cpp)
+         mailer/src/*.cpp mailer/main.cpp components/smtp/src/*.cpp agent/service/*.cpp
+         tools/zentari-console/src/*.cpp tools/zentari-console/main.cpp)
 includes=(platform/include platform/src common/include agent/include components/portlib/include
           components/crypto/include monitor/src tools/pjlsim/src tools/zmachine launcher/src scheduler/src mailer/src
-          components/smtp/include components/smtp/src)
+          components/smtp/include components/smtp/src agent/service tools/zentari-console/src)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

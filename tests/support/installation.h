@@ -44,12 +44,13 @@ class Installation {
     platform::fs::make_directories(folder_);
     for (const std::string& name : platform::fs::list_directory(kInstalledDirectory)) {
       const std::string from = platform::fs::join(kInstalledDirectory, name);
-      if (platform::fs::is_directory(from) || name == "pjlsim" || name == "zmachine") continue;
+      if (platform::fs::is_directory(from) || name == "pjlsim" || name == "zmachine" || name == "zentari-console") continue;
       auto bytes = platform::fs::read_file(from);
       if (!bytes) throw std::runtime_error("cannot copy " + from);
       const std::string to = platform::fs::join(folder_, name);
       platform::fs::write_file_atomic(to, *bytes);
-      if (name == "orvek" || name == "kalvi" || name == "sundrel" || name == "zsvchost" || name == "dovrin") {
+      if (name == "orvek" || name == "kalvi" || name == "sundrel" || name == "zsvchost" || name == "dovrin" ||
+          name == "RavlinSvc") {
         make_executable(to);
       }
     }
