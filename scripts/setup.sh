@@ -3,6 +3,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libsqlite3-dev libssl-dev libcurl4-openssl-dev qt6-base-dev python3 python3-aiosmtpd
+          openssl                    # the SMTP tests make their certificates with it
           clang libclang-rt-14-dev  # clang and its libFuzzer runtime: the fuzz targets
           g++-mingw-w64-x86-64-posix  # the Windows compile check of the portable sources
           iproute2)                   # network namespaces for the agent's discovery test

@@ -12,15 +12,18 @@ command -v "$compiler" >/dev/null || { echo "windows check: $compiler is not ins
 sources=(platform/src/*.cpp common/src/*.cpp agent/shared/*.cpp components/portlib/*.cpp
          monitor/src/*.cpp monitor/main.cpp tools/pjlsim/src/*.cpp tools/pjlsim/main.cpp tools/zmachine/*.cpp
          launcher/src/*.cpp launcher/main.cpp scheduler/src/*.cpp scheduler/kalvi_main.cpp scheduler/sundrel_main.cpp
-         agent/service/*.cpp tools/zentari-console/src/*.cpp tools/zentari-console/main.cpp settings/src/*.cpp)
+         agent/service/*.cpp tools/zentari-console/src/*.cpp tools/zentari-console/main.cpp settings/src/*.cpp
+         mailer/src/*.cpp mailer/main.cpp components/smtp/src/*.cpp)
 includes=(platform/include platform/src common/include agent/include components/portlib/include
           components/crypto/include monitor/src tools/pjlsim/src tools/zmachine launcher/src scheduler/src
-          agent/service tools/zentari-console/src settings/src components/smtp/include)
+          agent/service tools/zentari-console/src settings/src components/smtp/include components/smtp/src mailer/src)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/include"
 ln -s /usr/include/sqlite3.h "$work/include/sqlite3.h"
+# libcurl's headers likewise (the SMTP library); they choose their types by the target.
+ln -s /usr/include/x86_64-linux-gnu/curl "$work/include/curl"
 flags=(-std=c++20 -Wall -Wextra -Werror -I"$work/include")
 for dir in "${includes[@]}"; do flags+=(-I"$dir"); done
 

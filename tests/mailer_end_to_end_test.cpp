@@ -3,6 +3,7 @@
 // resolved mail and the device report to a real SMTP server on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ctime>
 
 #include "platform/named_mutex.h"
@@ -70,6 +71,11 @@ TEST(MailerEndToEnd, ErrorResolvedAndReportMailsFromSimulatedPrinters) {
                               "[NOTIFICATION]\r\nNotification=ON\r\nEmail Address=admin@site.test\r\n"
                               "[REPORT]\r\nEmail Report=ON\r\nEmail Address=admin@site.test\r\nReport Format=XML\r\n"
                               "Subject=[Zentari] Local Devices Report %FILEFORMAT%\r\n");
+  // A trace library beside the programs: the mailer's trace lines go through it into a file.
+  platform::fs::write_file_atomic(installation.path("VmLogAPI.so"),
+                                  zentari_test::read_text_file(ZENTARI_TEST_TRACE_LIBRARY));
+  const std::string trace_record = installation.path("trace.txt");
+  ::setenv("ZENTARI_TRACE_RECORD", trace_record.c_str(), 1);
   const std::string jam = profile_with_status(installation.folder(), "40022");
   installation.add_printer("LPT1:", installation.start_printers({jam})[0], "Velmora LX-4200");
 
@@ -80,6 +86,10 @@ TEST(MailerEndToEnd, ErrorResolvedAndReportMailsFromSimulatedPrinters) {
   EXPECT_NE(mails[0].body.find("Problem:        Paper Jam"), std::string::npos) << mails[0].body;
   EXPECT_NE(mails[0].body.find("Port: LPT1:"), std::string::npos) << mails[0].body;
   EXPECT_NE(mails[0].body.find("Serial number:  VLX4200A0012345"), std::string::npos) << mails[0].body;
+
+  const std::string trace = zentari_test::read_text_file(trace_record);
+  EXPECT_NE(trace.find("new trace ZNML 40000 ZNML -------------Log Start-------------\n|"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("new trace ZNML 40000 ZNML SendMailCommon status = 0 \n|"), std::string::npos) << trace;
 
   // The jam stays: no second mail.
   next_second();
@@ -101,6 +111,7 @@ TEST(MailerEndToEnd, ErrorResolvedAndReportMailsFromSimulatedPrinters) {
             std::string::npos)
       << mails[2].attachments[0];
   EXPECT_NE(mails[2].attachments[0].find("<qmsdm:Status>Ready</qmsdm:Status>"), std::string::npos);
+  ::unsetenv("ZENTARI_TRACE_RECORD");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Error and resolved mails (see mail_composer.h).
 #include "mail_composer.h"
 
+#include <cstdio>
+
 #include "text_fields.h"
 
 namespace dovrin {
@@ -81,6 +83,7 @@ int MailComposer::send(const Mail& mail, const char* trace_format) {
         smtp_.SendMailEx(mail.body, mail.subject, recipient, context_.language, account_, std::string(), kNotificationSizeHint);
     context_.trace(trace_format, status);
     result = status == 0 ? 1 : 0;
+    if (status != 0) std::fprintf(stderr, "dovrin: a notification to \"%s\" was not accepted (result %d)\n", recipient.c_str(), status);
   }
   return result;
 }

@@ -188,7 +188,10 @@ int RunMailer(const std::string& command_line, MailerEnvironment& environment) {
     std::fprintf(stderr, "dovrin: the mutex %s cannot be created\n", kMailerMutexName);
     return 0;
   }
-  if (mutex.already_existed()) return 0;
+  if (mutex.already_existed()) {
+    std::fprintf(stderr, "dovrin: another mailer is running; this run ends without mailing\n");
+    return 0;
+  }
 
   int language = 1;
   ini.ReadInt(kLanguageId, language);
@@ -197,7 +200,10 @@ int RunMailer(const std::string& command_line, MailerEnvironment& environment) {
 
   if (switches.mode != RunMode::All) {
     const char* data = switches.mode == RunMode::Notification ? kNotificationModeData : kReportModeData;
-    if (!WaitForFreshData(data, environment.clock, environment.time_scale, trace)) return 0;
+    if (!WaitForFreshData(data, environment.clock, environment.time_scale, trace)) {
+      std::fprintf(stderr, "dovrin: %s is missing or holds nothing newer than the data already mailed\n", data);
+      return 0;
+    }
   }
   if (!notification.on && !report.on) return 0;
 

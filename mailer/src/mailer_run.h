@@ -49,8 +49,7 @@ struct MailerEnvironment {
 // The whole run; the exit code (always 0).
 int RunMailer(const std::string& command_line, MailerEnvironment& environment);
 
-// Pieces of the run, for tests.
-class SettingsHandOver;
+// The wait for a data file newer than "LastUpdate" (which it rewrites); true when one came.
 bool WaitForFreshData(const std::string& data_path, platform::Clock& clock, std::int64_t time_scale,
                       const Tracer& trace);
 

@@ -1,6 +1,7 @@
 // The notification engine (see notification_engine.h).
 #include "notification_engine.h"
 
+#include <cstdio>
 #include <unordered_map>
 
 #include "notification_reader.h"
@@ -199,6 +200,7 @@ int RunNotification(MailerContext& context, const NotificationSettings& settings
   const int check = smtp.CheckMailServerEx(account);
   trace("%s SMTPCheckMailServerEx() status = %d \n", check);
   if (check != 0) {
+    std::fprintf(stderr, "dovrin: the SMTP account check failed (result %d); no notification is sent\n", check);
     smtp.WinsockClose();
     return -1;
   }
@@ -215,6 +217,7 @@ int RunNotification(MailerContext& context, const NotificationSettings& settings
 
   std::vector<NotifiedDevice> data;
   if (!ReadNotificationFile(files.data, data)) {
+    std::fprintf(stderr, "dovrin: %s cannot be read or names no printer; no notification is sent\n", files.data.c_str());
     smtp.WinsockClose();
     return -1;
   }
@@ -225,6 +228,7 @@ int RunNotification(MailerContext& context, const NotificationSettings& settings
     trace("%s zentarinotif.dat made\n");
   } else {
     trace("%s File[zentarinotif.dat] cannot open to write\n");
+    std::fprintf(stderr, "dovrin: %s cannot be written; mails already sent may be sent again\n", files.state.c_str());
   }
   return 1;
 }

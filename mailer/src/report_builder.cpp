@@ -2,6 +2,7 @@
 #include "report_builder.h"
 
 #include <climits>
+#include <cstdio>
 
 #include "platform/fs.h"
 #include "text_fields.h"
@@ -201,12 +202,15 @@ int RunReport(MailerContext& context, const ReportSettings& settings, const Smtp
   smtp.WinsockStart();
   ReportBuilder builder(context, settings, files);
   if (builder.WriteCsvReport() != 0 || builder.WriteXmlReport() != 0) {
+    std::fprintf(stderr, "dovrin: the report files cannot be made from %s, %s and %s; no report is sent\n",
+                 files.data.c_str(), files.columns.c_str(), files.xml_template.c_str());
     smtp.WinsockClose();
     return -1;
   }
   const int check = smtp.CheckMailServerEx(account);
   trace("%s SMTPCheckMailServerEx() status = %d \n", check);
   if (check != 0) {
+    std::fprintf(stderr, "dovrin: the SMTP account check failed (result %d); no report is sent\n", check);
     smtp.WinsockClose();
     return -1;
   }
@@ -230,6 +234,7 @@ int RunReport(MailerContext& context, const ReportSettings& settings, const Smtp
     for (const std::string& recipient : settings.recipients) {
       const int status = smtp.SendMailEx(body, subject, recipient, context.language, account, file_name, size_hint);
       trace("%s SendMailCommon_forrep To:%s status = %d \n", recipient.c_str(), status == 0 ? 1 : 0);
+      if (status != 0) std::fprintf(stderr, "dovrin: the report to \"%s\" was not accepted (result %d)\n", recipient.c_str(), status);
     }
   }
   smtp.WinsockClose();

@@ -216,7 +216,7 @@ TEST_F(MailerRun, AnotherMailerRunning) {
 }
 
 TEST_F(MailerRun, WrongPasswordStopsTheRunsUnsent) {
-  SmtpSink sink({zentari_test::SmtpSecurity::StartTls, "mailer", "right"});
+  SmtpSink sink({zentari_test::SmtpSecurity::StartTls, "mailer", "right", ""});
   const zentari::CMailerIni ini("", platform::fs::join(ZENTARI_INSTALL_DIR, "RIRARER.dll"));
   std::string user, password;
   ASSERT_EQ(ini.EncryptCredential("mailer", zentari::kUserNameCredentialKey, user), zentari::CredentialResult::Ok);

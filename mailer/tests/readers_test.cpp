@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "date_text.h"
+#include "platform/code_page.h"
 #include "notification_reader.h"
 #include "packed_block.h"
 #include "printer_text.h"
@@ -91,6 +92,14 @@ TEST(PrinterText, TablesByOemCodePageAndTheUtf8Path) {
   EXPECT_EQ(seen, "\xE7\xB4\x99@932");
   EXPECT_EQ(japanese.ConvertPrinterText(std::string(5000, 'a')), "converted");
   EXPECT_EQ(seen.size(), kMaxUtf8PrinterText + 4);
+}
+
+TEST(PrinterText, Utf8IntoTheAnsiCodePage) {
+  PrinterTextConverter japanese(932, 932, platform::utf8_to_code_page);
+  EXPECT_EQ(japanese.ConvertPrinterText("\xE7\xB4\x99 jam"), "\x8E\x86 jam");
+  EXPECT_EQ(japanese.ConvertPrinterText("bad \xFF byte"), "bad ? byte");
+  EXPECT_EQ(platform::utf8_to_code_page("caf\xC3\xA9", 1252), std::optional<std::string>("caf\xE9"));
+  EXPECT_EQ(platform::utf8_to_code_page("x", 99999), std::nullopt);
 }
 
 // A notification data file as the monitor writes it (read in text mode).

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "mailer_settings.h"
+#include "platform/fs.h"
 #include "report_builder.h"
 
 namespace dovrin {
@@ -77,6 +78,23 @@ TEST(ReportBuilder, MailFileNameSubjectAndRecipients) {
   EXPECT_EQ(SplitRecipients("a@x.test; b@x.test"), (std::vector<std::string>{"a@x.test", "b@x.test"}));
   EXPECT_EQ(SplitRecipients("a@x.test"), std::vector<std::string>{"a@x.test"});
   EXPECT_TRUE(SplitRecipients("").empty());
+}
+
+TEST(ReportBuilder, SettingsOfTheReport) {
+  platform::fs::TempDirectory folder("zentari-report");
+  const std::string path = platform::fs::join(folder.path(), "Dovrin.ini");
+  struct Case {
+    const char* format;
+    bool xml;
+  };
+  for (const Case c : {Case{"XML", true}, Case{"xml", false}, Case{"CSV", false}, Case{"", false}}) {
+    platform::fs::write_file_atomic(path, std::string("[REPORT]\r\nReport Format=") + c.format + "\r\n");
+    const ReportSettings settings = ReadReportSettings(zentari::CMailerIni(path));
+    EXPECT_EQ(settings.xml, c.xml) << c.format;
+    EXPECT_EQ(settings.subject, "[Zentari] Local Devices Report");
+    EXPECT_EQ(settings.file_base, ".\\localdevice_log");
+    EXPECT_EQ(CsvSeparator(settings.separator), ",");
+  }
 }
 
 }  // namespace

@@ -23,9 +23,12 @@ std::optional<std::string> utf8_to_code_page(std::string_view utf8, int code_pag
     if (::iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) != static_cast<size_t>(-1)) continue;
     if (errno == EILSEQ && in_left > 0) {
       // A character the code page lacks (or a byte that is not UTF-8): one '?' for it.
+      // The lead byte and the continuation bytes that follow it, at most as many as it announces.
       const unsigned char lead = static_cast<unsigned char>(*in_ptr);
-      size_t skip = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-      if (skip > in_left) skip = in_left;
+      const size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                            : lead >= 0xF0 && lead <= 0xF4 ? 4 : 1;
+      size_t skip = 1;
+      while (skip < length && skip < in_left && (static_cast<unsigned char>(in_ptr[skip]) & 0xC0) == 0x80) ++skip;
       in_ptr += skip;
       in_left -= skip;
       if (out_left == 0) { ok = false; break; }

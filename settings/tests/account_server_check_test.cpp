@@ -25,7 +25,7 @@ class RecordingAccountView : public AccountView {
 using AccountServerCheck = SettingsFixture;
 
 TEST_F(AccountServerCheck, RightPasswordIsStoredWrongOneIsRefused) {
-  zentari_test::SmtpSink sink({zentari_test::SmtpSecurity::StartTls, "mailer", "s3cret"});
+  zentari_test::SmtpSink sink({zentari_test::SmtpSecurity::StartTls, "mailer", "s3cret", ""});
   LibraryMailServerChecker checker(std::string(ZENTARI_INSTALL_DIR) + "/DuDEDO.dll");
   RecordingAccountView view;
   CSmtpAccountSettingDlg dialog(mailer_, view, "127.0.0.1", sink.port());

@@ -34,6 +34,8 @@ struct SmtpSinkOptions {
   SmtpSecurity security = SmtpSecurity::Plain;
   std::string user;  // set: AUTH with this user and password
   std::string password;
+  // "none": no AUTH on a plain connection; "unusable": AUTH without any mechanism.
+  std::string auth_offer;
 };
 
 class SmtpSink {
@@ -54,6 +56,8 @@ class SmtpSink {
       command += options.security == Security::StartTls ? " --starttls" : " --ssl";
     }
     if (!options.user.empty()) command += " --user \"" + options.user + "\" --password \"" + options.password + "\"";
+    if (options.auth_offer == "none") command += " --no-auth";
+    if (options.auth_offer == "unusable") command += " --unusable-auth";
     platform::StartOptions start;
     auto started = platform::start_process(command, start, platform::system_clock());
     if (!started.started) throw std::runtime_error("smtp_sink not started: " + started.error);

@@ -5,7 +5,7 @@ message in a mailbox folder, one sub-folder per mail, so a test can read what ar
 Run it with Debian's interpreter (/usr/bin/python3), which sees python3-aiosmtpd.
 
   smtp_sink.py --mailbox DIR --ready FILE [--starttls | --ssl] [--cert PEM --key PEM]
-               [--user NAME --password TEXT] [--no-auth]
+               [--user NAME --password TEXT] [--no-auth | --unusable-auth]
 
 The chosen port is written to the ready file once the server listens. Per mail, DIR/NNNN/ holds:
   envelope      the envelope sender, then one recipient per line
@@ -78,6 +78,7 @@ def main():
     parser.add_argument("--user")
     parser.add_argument("--password", default="")
     parser.add_argument("--no-auth", action="store_true", help="advertise no AUTH at all")
+    parser.add_argument("--unusable-auth", action="store_true", help="advertise AUTH without a mechanism")
     options = parser.parse_args()
 
     os.makedirs(options.mailbox, exist_ok=True)
@@ -95,15 +96,15 @@ def main():
     handler = Mailbox(options.mailbox)
 
     def factory():
-        kwargs = dict(hostname="sink.test", auth_require_tls=False)
+        # AUTH is offered on plain connections too, unless --no-auth keeps it for TLS only.
+        kwargs = dict(hostname="sink.test", auth_require_tls=options.no_auth)
+        if options.unusable_auth:
+            kwargs["auth_exclude_mechanism"] = ["LOGIN", "PLAIN"]
         if options.starttls:
             kwargs["tls_context"] = context
-        if options.user and not options.no_auth:
+        if options.user:
             kwargs["authenticator"] = authenticate
-        server = SMTP(handler, **kwargs)
-        if options.no_auth:
-            server._auth_methods = {}
-        return server
+        return SMTP(handler, **kwargs)
 
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)

@@ -46,7 +46,7 @@ struct Conversation {
   // the upload (mail mode)
   const std::string* message = nullptr;
   std::size_t sent = 0;
-  bool refused_unauthenticated = false;
+  int refused_unauthenticated = 0;  // the result code of an upload refused for want of AUTH
 };
 
 std::string upper(std::string_view text) {
@@ -84,10 +84,22 @@ int on_debug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
 
 size_t on_write(char*, size_t size, size_t count, void*) { return size * count; }
 
+bool mechanism_usable(const Conversation& conversation);
+
+// What stands in the way of the SMTP-AUTH the caller asked for: 0 nothing, 256 the server offers
+// no AUTH, 257 it offers none of the mechanisms we can use.
+int auth_problem(const Conversation& conversation) {
+  if (!conversation.authenticate) return SMTP_OK;
+  if (!conversation.auth_advertised) return SMTP_AUTH_UNSUPPORTED;
+  if (!mechanism_usable(conversation)) return SMTP_AUTH_METHOD_UNSUPPORTED;
+  return SMTP_OK;
+}
+
 size_t on_read(char* buffer, size_t size, size_t count, void* user) {
   auto& conversation = *static_cast<Conversation*>(user);
-  if (conversation.authenticate && !conversation.auth_advertised) {
-    conversation.refused_unauthenticated = true;
+  // libcurl goes on unauthenticated when it cannot authenticate; no mail may leave that way.
+  if (const int problem = auth_problem(conversation); problem != SMTP_OK) {
+    conversation.refused_unauthenticated = problem;
     return CURL_READFUNC_ABORT;
   }
   const std::string& message = *conversation.message;
@@ -108,11 +120,10 @@ bool mechanism_usable(const Conversation& conversation) {
 }
 
 int result_code(CURLcode code, const Conversation& conversation) {
-  if (conversation.refused_unauthenticated) return SMTP_AUTH_UNSUPPORTED;
+  if (conversation.refused_unauthenticated != 0) return conversation.refused_unauthenticated;
   switch (code) {
     case CURLE_OK:
-      if (conversation.authenticate && !conversation.auth_advertised) return SMTP_AUTH_UNSUPPORTED;
-      return SMTP_OK;
+      return auth_problem(conversation);
     case CURLE_COULDNT_RESOLVE_HOST:
       return SMTP_HOST_NOT_FOUND;
     case CURLE_COULDNT_CONNECT:

@@ -61,6 +61,17 @@ TEST_F(SmtpLibrary, PlainMailArrivesWithSubjectRecipientAndBody) {
   EXPECT_TRUE(mails[0].attachment_names.empty());
 }
 
+TEST_F(SmtpLibrary, TextsInTheAnsiCodePageArriveIntact) {
+  SmtpSink sink;
+  const std::string subject = "[Zentari] Druckermeldung: St\xF6rung " + std::string(80, 'x');  // long and not ASCII
+  ASSERT_EQ(send(sink.port(), "admin@site.test", subject.c_str(), "Gr\xFC\xDF""e\r\nPort: LPT1:", nullptr), SMTP_OK);
+  auto mails = sink.mails();
+  ASSERT_EQ(mails.size(), 1u);
+  // The server's files are UTF-8: the windows-1252 texts were declared and decoded as such.
+  EXPECT_EQ(mails[0].subject, "[Zentari] Druckermeldung: St\xC3\xB6rung " + std::string(80, 'x'));
+  EXPECT_EQ(mails[0].body, "Gr\xC3\xBC\xC3\x9F""e\nPort: LPT1:");
+}
+
 TEST_F(SmtpLibrary, HeaderInjectionFromSubjectOrRecipientIsImpossible) {
   SmtpSink sink;
   EXPECT_EQ(send(sink.port(), "admin@site.test", "Error\r\nBcc: other@site.test\r\n\r\nfake body", "real body", nullptr),
@@ -93,7 +104,7 @@ TEST_F(SmtpLibrary, StartTlsAndImplicitTlsWithAuthentication) {
   };
   for (const Case c : {Case{SmtpSink::Security::StartTls, SMTP_ENCRYPTION_STARTTLS},
                        Case{SmtpSink::Security::ImplicitTls, SMTP_ENCRYPTION_SSL}}) {
-    SmtpSink sink({c.security, "mailer", "s3cret"});
+    SmtpSink sink({c.security, "mailer", "s3cret", ""});
     EXPECT_EQ(check(sink.port(), 1, "mailer", "s3cret", c.encryption, 0), SMTP_OK);
     EXPECT_EQ(check(sink.port(), 1, "mailer", "wrong", c.encryption, 0), SMTP_AUTH_FAILED);
     // The certificate was made for the test and is trusted by nobody.
@@ -128,6 +139,27 @@ TEST_F(SmtpLibrary, FailuresGiveTheirResultCodes) {
   }
   EXPECT_EQ(check(closed_port, 0, "", "", 0, 0), SMTP_CONNECT_FAILED);
   EXPECT_EQ(send(closed_port, "admin@site.test", "s", "b", nullptr), SMTP_CONNECT_FAILED);
+}
+
+TEST_F(SmtpLibrary, AuthenticationTheServerCannotDoSendsNothing) {
+  struct Case {
+    const char* offer;
+    int result;
+  };
+  for (const Case c : {Case{"none", SMTP_AUTH_UNSUPPORTED}, Case{"unusable", SMTP_AUTH_METHOD_UNSUPPORTED}}) {
+    SmtpSink sink({zentari_test::SmtpSecurity::Plain, "mailer", "s3cret", c.offer});
+    EXPECT_EQ(check(sink.port(), 1, "mailer", "s3cret", 0, 0), c.result) << c.offer;
+    EXPECT_EQ(send(sink.port(), "admin@site.test", "s", "b", nullptr, 1, "mailer", "s3cret"), c.result) << c.offer;
+    EXPECT_TRUE(sink.mails().empty()) << c.offer;  // never sent without the authentication asked for
+    EXPECT_EQ(check(sink.port(), 0, "", "", 0, 0), SMTP_OK) << c.offer;
+  }
+}
+
+TEST_F(SmtpLibrary, AServerThatNeverAnswersEndsWithinTheCallersBound) {
+  // The connection is taken by the listener's backlog; no greeting ever comes.
+  auto silent = platform::net::TcpListener::listen("127.0.0.1", 0);
+  ASSERT_TRUE(silent);
+  EXPECT_EQ(check(silent->port(), 1, "u", "p", 0, 0), SMTP_TIMED_OUT);  // authenticated checks wait 5 s
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include "message_builder.h"
 
+#include "fuzz_check.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::size_t third = size / 3;
@@ -18,12 +20,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t start = 0, names = 0;
   while (start < headers.size()) {
     const auto end = headers.find("\r\n", start);
-    if (end == std::string::npos) __builtin_trap();
+    zentari_fuzz::require(!(end == std::string::npos), "broken: end == std::string::npos");
     const std::string line = headers.substr(start, end - start);
-    if (line.find_first_of("\r\n") != std::string::npos || line.size() > dudedo::kMaxLineBytes) __builtin_trap();
+    zentari_fuzz::require(!(line.find_first_of("\r\n") != std::string::npos || line.size() > dudedo::kMaxLineBytes), "broken: line.find_first_of(\"\\r\\n\") != std::string::npos || line.size() > dudedo::kMaxLineBytes");
     if (line.empty() || line[0] != ' ') ++names;
     start = end + 2;
   }
-  if (names != 7) __builtin_trap();  // Date, From, To, Subject, Message-ID, MIME-Version, Content-Type
+  // Date, From, To, Subject, Message-ID, MIME-Version, Content-Type, and for a text mail its
+  // Content-Transfer-Encoding.
+  zentari_fuzz::require(!(names != (mail.file_name.empty() ? 8u : 7u)), "broken: names != (mail.file_name.empty() ? 8u : 7u)");
   return 0;
 }

@@ -6,14 +6,16 @@
 
 #include "notification_reader.h"
 
+#include "fuzz_check.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   std::vector<dovrin::NotifiedDevice> devices;
   dovrin::ReadNotificationData(text, devices);
   for (const auto& device : devices) {
-    if (device.device_id != device.model + device.serial || device.model.empty() || device.serial.empty()) __builtin_trap();
-    if (device.device_id.find_first_of("\n\"") != std::string::npos) __builtin_trap();
-    if (device.toner_count < 0 || device.drum_count < 0) __builtin_trap();
+    zentari_fuzz::require(!(device.device_id != device.model + device.serial || device.model.empty() || device.serial.empty()), "broken: device.device_id != device.model + device.serial || device.model.empty() || device.serial.empty()");
+    zentari_fuzz::require(!(device.device_id.find_first_of("\n\"") != std::string::npos), "broken: device.device_id.find_first_of(\"\\n\\\"\") != std::string::npos");
+    zentari_fuzz::require(!(device.toner_count < 0 || device.drum_count < 0), "broken: device.toner_count < 0 || device.drum_count < 0");
   }
   return 0;
 }

@@ -6,17 +6,19 @@
 
 #include "state_file.h"
 
+#include "fuzz_check.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   std::vector<dovrin::NotifiedDevice> first, second;
   double version = 0;
   if (dovrin::ParseStateFile(text, first, version) != dovrin::StateReadResult::Ok) return 0;
   const std::string written = dovrin::FormatStateFile(first);
-  if (dovrin::ParseStateFile(written, second, version) != dovrin::StateReadResult::Ok) __builtin_trap();
+  zentari_fuzz::require(!(dovrin::ParseStateFile(written, second, version) != dovrin::StateReadResult::Ok), "broken: dovrin::ParseStateFile(written, second, version) != dovrin::StateReadResult::Ok");
   // A device id with a comma or a line end would shift the fields of the rewritten file.
   if (dovrin::FormatStateFile(second) != written && second.size() == first.size()) {
     for (const auto& device : first) {
-      if (device.device_id.find_first_of(",\r\n") == std::string::npos) __builtin_trap();
+      zentari_fuzz::require(!(device.device_id.find_first_of(",\r\n") == std::string::npos), "broken: device.device_id.find_first_of(\",\\r\\n\") == std::string::npos");
     }
   }
   return 0;

@@ -7,6 +7,8 @@
 #include "mail_template.h"
 #include "text_table.h"
 
+#include "fuzz_check.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const auto cut = input.find('\0');
@@ -19,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (mail == nullptr) continue;
     for (const std::string& line : mail->body_lines) {
       auto rendered = dovrin::MailTemplate::RenderBodyLine(line, texts, 1, "MES000090002");
-      if (rendered && rendered->size() > dovrin::kBodyLineBufferSize - 1) __builtin_trap();
+      zentari_fuzz::require(!(rendered && rendered->size() > dovrin::kBodyLineBufferSize - 1), "broken: rendered && rendered->size() > dovrin::kBodyLineBufferSize - 1");
     }
   }
   return 0;
