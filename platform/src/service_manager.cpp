@@ -261,6 +261,9 @@ std::vector<ServiceManager::BootResult> ServiceManager::start_automatic_services
   for (const std::string& name : service_names()) {
     ServiceConfig config;
     if (!query_config(name, config) || config.start_type != ServiceStartType::Automatic) continue;
+    // A driver's image is loaded by the system itself, not run as a program: this machine has
+    // nothing to start for it.
+    if ((config.service_type & (kServiceKernelDriver | kServiceFileSystemDriver)) != 0) continue;
     if (host_running(machine_, name)) continue;
     results.push_back({name, start_service(name)});
   }

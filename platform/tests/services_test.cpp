@@ -267,6 +267,12 @@ TEST_F(ServicesTest, DeletingARunningServiceRemovesItWhenItStops) {
 TEST_F(ServicesTest, BootStartsOnlyAutomaticServices) {
   ASSERT_TRUE(create("Auto", "normal", ServiceStartType::Automatic));
   ASSERT_TRUE(create("Manual", "normal", ServiceStartType::Demand));
+  // An automatic driver is the system's to load: boot runs nothing for it.
+  ServiceConfig driver;
+  driver.command_line = "System32\\drivers\\ZoVod.sys";
+  driver.start_type = ServiceStartType::Automatic;
+  driver.service_type = platform::kServiceKernelDriver;
+  ASSERT_TRUE(manager_.create_service("Driver", driver));
   std::vector<ServiceManager::BootResult> started = manager_.start_automatic_services();
   ASSERT_EQ(started.size(), 1u);
   EXPECT_EQ(started[0].name, "Auto");

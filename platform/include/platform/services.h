@@ -39,6 +39,8 @@ enum class ServiceState : std::uint32_t {
 
 enum class ServiceStartType : std::uint32_t { Boot = 0, System = 1, Automatic = 2, Demand = 3, Disabled = 4 };
 
+inline constexpr std::uint32_t kServiceKernelDriver = 0x1;
+inline constexpr std::uint32_t kServiceFileSystemDriver = 0x2;
 inline constexpr std::uint32_t kServiceWin32OwnProcess = 0x10;
 
 // Control codes.
