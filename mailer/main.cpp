@@ -26,13 +26,13 @@ class AgentTrace : public dovrin::TraceChannel {
   CVmDbgOutA& channel_;
 };
 
-// The agent's host identity. Its address choice with an empty reference is the last address of
-// the host name's list; the mailer uses that one for the reports too.
+// The agent's host identity: the reports show the first address of the host name's list, the
+// error mails the last (the agent's choice against an empty reference).
 class AgentHost : public dovrin::HostIdentity {
  public:
   std::string MacAddress() override { return ravlin::GetMacAddress(); }
-  std::optional<std::string> IpAddress(bool) override {
-    std::string address = ravlin::ChooseAddress("");
+  std::optional<std::string> IpAddress(bool last) override {
+    std::string address = last ? ravlin::ChooseAddress("") : ravlin::FirstAddress();
     if (address.empty()) return std::nullopt;
     return address;
   }

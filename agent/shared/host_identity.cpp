@@ -39,6 +39,13 @@ std::string ChooseAddress(const std::string& reference) {
   return ChooseAddressFrom(platform::net::resolve_ipv4(name), reference);
 }
 
+std::string FirstAddress() {
+  std::string name;
+  if (!GetHostName(name)) return "";
+  const std::vector<std::string> addresses = platform::net::resolve_ipv4(name);
+  return addresses.empty() ? std::string() : addresses.front();
+}
+
 std::string FormatMacAddress(const std::array<std::uint8_t, 6>& bytes) {
   char text[kMacTextChars + 1];
   std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", bytes[0], bytes[1], bytes[2], bytes[3], bytes[4],

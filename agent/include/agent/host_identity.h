@@ -28,6 +28,9 @@ bool GetHostName(std::string& out);
 // One address of this host, chosen against `reference` (ChooseAddressFrom); "" when the host
 // name does not resolve.
 std::string ChooseAddress(const std::string& reference);
+// The first address the host name resolves to (the one the mailer's reports show), or "" when
+// the host name does not resolve.
+std::string FirstAddress();
 // The first adapter's hardware address as MAC text, or "" when no adapter has one.
 std::string GetMacAddress();
 
