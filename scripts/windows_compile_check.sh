@@ -13,10 +13,13 @@ sources=(platform/src/*.cpp common/src/*.cpp agent/shared/*.cpp components/portl
          monitor/src/*.cpp monitor/main.cpp tools/pjlsim/src/*.cpp tools/pjlsim/main.cpp tools/zmachine/*.cpp
          launcher/src/*.cpp launcher/main.cpp scheduler/src/*.cpp scheduler/kalvi_main.cpp scheduler/sundrel_main.cpp
          agent/service/*.cpp tools/zentari-console/src/*.cpp tools/zentari-console/main.cpp settings/src/*.cpp
-         mailer/src/*.cpp mailer/main.cpp components/smtp/src/*.cpp)
-includes=(platform/include platform/src common/include agent/include components/portlib/include
+         mailer/src/*.cpp mailer/main.cpp components/smtp/src/*.cpp install/src/*.cpp trayagent/src/*.cpp)
+includes=(platform/include platform/src common/include agent/include agent/service components/portlib/include
           components/crypto/include monitor/src tools/pjlsim/src tools/zmachine launcher/src scheduler/src
-          agent/service tools/zentari-console/src settings/src components/smtp/include components/smtp/src mailer/src)
+          tools/zentari-console/src settings/src components/smtp/include components/smtp/src mailer/src
+          install/src trayagent/src)
+# A header is looked for beside its includer first, so folders with a header of one name ("discovery.h"
+# of the monitor and of the agent) stay apart; the order above serves the rooms that use another's.
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
