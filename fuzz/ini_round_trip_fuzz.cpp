@@ -22,9 +22,11 @@ std::map<std::string, std::string> section_values(const std::string& path, const
   return values;
 }
 
+// Blanks around names and values are not part of them (blank, TAB, CR, vertical tab, form feed);
+// a text that starts or ends with one reads back without it, by design.
 bool plain(const std::string& text) {
   if (text.empty()) return true;
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
   return !blank(text.front()) && !blank(text.back()) && text.front() != '"' && text.front() != '\'';
 }
 
