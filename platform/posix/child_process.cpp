@@ -18,8 +18,7 @@
 
 #include "platform/clock.h"
 #include "platform/fs.h"
-
-extern char** environ;
+#include "spawn_support.h"
 
 namespace platform {
 namespace {
@@ -51,52 +50,21 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const std::string& command_lin
     set_error(error, "program not found: " + args[0]);
     return nullptr;
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  ::posix_spawn_file_actions_init(&actions);
-  ::posix_spawnattr_init(&attributes);
-  sigset_t all;
-  sigfillset(&all);
-  sigset_t none;
-  sigemptyset(&none);
-  ::posix_spawnattr_setsigdefault(&attributes, &all);
-  ::posix_spawnattr_setsigmask(&attributes, &none);
-  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-  // Only standard input, output and error are passed on (no lock file or socket of the starter).
-  ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-#endif
-  std::string folder;
+  spawn::SpawnSetup setup;
+  setup.pass_descriptors_below(3);  // standard input, output and error only
   if (!options.working_directory.empty()) {
-    folder = fs::resolve(options.working_directory);
+    const std::string folder = fs::resolve(options.working_directory);
     if (!fs::is_directory(folder)) {
-      ::posix_spawn_file_actions_destroy(&actions);
-      ::posix_spawnattr_destroy(&attributes);
       set_error(error, "working folder not found: " + options.working_directory);
       return nullptr;
     }
-    ::posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    setup.change_directory(folder);
   }
-  std::vector<std::string> env;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    std::string variable = *entry;
-    if (variable.rfind("ZENTARI_ARGUMENT_TEXT=", 0) == 0 || variable.rfind("ZENTARI_ARGUMENT_ARGV=", 0) == 0) continue;
-    env.push_back(std::move(variable));
-  }
-  std::string argv_text;
-  for (std::size_t i = 1; i < args.size(); ++i) argv_text += (i > 1 ? " " : "") + args[i];
-  env.push_back("ZENTARI_ARGUMENT_TEXT=" + argument_text_of(command_line));
-  env.push_back("ZENTARI_ARGUMENT_ARGV=" + argv_text);
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (std::string& variable : env) envp.push_back(variable.data());
-  envp.push_back(nullptr);
+  std::vector<std::string> env = spawn::child_environment(command_line, args);
+  std::vector<char*> argv = spawn::pointers_to(args);
+  std::vector<char*> envp = spawn::pointers_to(env);
   pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, program->c_str(), &actions, &attributes, argv.data(), envp.data());
-  ::posix_spawn_file_actions_destroy(&actions);
-  ::posix_spawnattr_destroy(&attributes);
+  int rc = ::posix_spawn(&pid, program->c_str(), setup.actions(), setup.attributes(), argv.data(), envp.data());
   if (rc != 0) {
     set_error(error, "cannot start " + *program + ": " + std::strerror(rc));
     return nullptr;

@@ -31,14 +31,12 @@
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "spawn_support.h"
 
-extern char** environ;
 
 namespace platform {
 namespace {
 
-constexpr const char* kArgumentTextVariable = "ZENTARI_ARGUMENT_TEXT";
-constexpr const char* kArgumentArgvVariable = "ZENTARI_ARGUMENT_ARGV";
 constexpr std::int64_t kWaitStepMs = 10;
 constexpr std::int64_t kReaperFirstPollMs = 10;
 constexpr std::int64_t kReaperLongestPollMs = 1000;
@@ -140,76 +138,6 @@ bool wait_for_exit(pid_t pid, std::int64_t timeout_ms, Clock& clock, int* exit_c
   }
 }
 
-std::string join_with_blanks(const std::vector<std::string>& args, std::size_t from) {
-  std::string joined;
-  for (std::size_t i = from; i < args.size(); ++i) {
-    if (i > from) joined += ' ';
-    joined += args[i];
-  }
-  return joined;
-}
-
-// This process's environment with the argument hand-over variables replaced.
-std::vector<std::string> child_environment(const std::string& argument_text, const std::string& argv_text) {
-  std::vector<std::string> env;
-  const std::string text_prefix = std::string(kArgumentTextVariable) + "=";
-  const std::string argv_prefix = std::string(kArgumentArgvVariable) + "=";
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    std::string variable = *entry;
-    if (variable.rfind(text_prefix, 0) == 0 || variable.rfind(argv_prefix, 0) == 0) continue;
-    env.push_back(std::move(variable));
-  }
-  env.push_back(text_prefix + argument_text);
-  env.push_back(argv_prefix + argv_text);
-  return env;
-}
-
-std::vector<char*> pointers_to(std::vector<std::string>& strings) {
-  std::vector<char*> pointers;
-  for (std::string& s : strings) pointers.push_back(s.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
-// posix_spawn attributes and file actions, released on destruction.
-class SpawnSetup {
- public:
-  SpawnSetup() {
-    ::posix_spawnattr_init(&attributes_);
-    ::posix_spawn_file_actions_init(&actions_);
-    // The child starts with default signal handling and nothing blocked, whatever this process
-    // ignores or blocks (an ignored SIGPIPE, a thread's mask).
-    sigset_t all;
-    sigfillset(&all);
-    sigset_t none;
-    sigemptyset(&none);
-    ::posix_spawnattr_setsigdefault(&attributes_, &all);
-    ::posix_spawnattr_setsigmask(&attributes_, &none);
-    ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-    // Only standard input, output and error are passed on: an inherited descriptor would keep a
-    // lock file (a named mutex) or a socket of this process alive in the child.
-    ::posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
-#endif
-  }
-  ~SpawnSetup() {
-    ::posix_spawn_file_actions_destroy(&actions_);
-    ::posix_spawnattr_destroy(&attributes_);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-  bool change_directory(const std::string& folder) {
-    return ::posix_spawn_file_actions_addchdir_np(&actions_, folder.c_str()) == 0;
-  }
-  const posix_spawnattr_t* attributes() const { return &attributes_; }
-  const posix_spawn_file_actions_t* actions() const { return &actions_; }
-
- private:
-  posix_spawnattr_t attributes_;
-  posix_spawn_file_actions_t actions_;
-};
-
 }  // namespace
 
 std::optional<std::string> resolve_program(const std::string& program, const std::string& starter_directory) {
@@ -246,7 +174,8 @@ StartResult start_process(const std::string& command_line, const StartOptions& o
     return result;
   }
 
-  SpawnSetup setup;
+  spawn::SpawnSetup setup;
+  setup.pass_descriptors_below(3);  // standard input, output and error only
   if (!options.working_directory.empty()) {
     std::string folder = fs::resolve(options.working_directory);
     if (!fs::is_directory(folder)) {
@@ -259,9 +188,9 @@ StartResult start_process(const std::string& command_line, const StartOptions& o
     }
   }
 
-  std::vector<std::string> env = child_environment(argument_text_of(command_line), join_with_blanks(args, 1));
-  std::vector<char*> argv = pointers_to(args);
-  std::vector<char*> envp = pointers_to(env);
+  std::vector<std::string> env = spawn::child_environment(command_line, args);
+  std::vector<char*> argv = spawn::pointers_to(args);
+  std::vector<char*> envp = spawn::pointers_to(env);
   pid_t pid = 0;
   int error = ::posix_spawn(&pid, program->c_str(), setup.actions(), setup.attributes(), argv.data(), envp.data());
   if (error != 0) {

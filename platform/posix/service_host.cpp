@@ -29,6 +29,7 @@
 
 #include "service_records.h"
 #include "local_socket.h"
+#include "spawn_support.h"
 #include "platform/clock.h"
 #include "platform/endpoint.h"
 #include "platform/fs.h"
@@ -38,7 +39,6 @@
 #include "platform/registry.h"
 #include "platform/service_host.h"
 
-extern char** environ;
 
 namespace platform {
 namespace {
@@ -220,53 +220,25 @@ class Host {
     ::close(pair[0]);
     ::close(pair[1]);
 
-    std::vector<std::string> env;
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-      std::string variable = *entry;
-      for (const char* drop : {"ZENTARI_MACHINE=", "ZENTARI_SERVICE_CHANNEL=", "ZENTARI_ARGUMENT_TEXT=", "ZENTARI_ARGUMENT_ARGV="}) {
-        if (variable.rfind(drop, 0) == 0) variable.clear();
-      }
-      if (!variable.empty()) env.push_back(std::move(variable));
-    }
-    std::string argv_text;
-    for (std::size_t i = 1; i < args.size(); ++i) argv_text += (i > 1 ? " " : "") + args[i];
-    env.push_back("ZENTARI_MACHINE=" + machine_.directory());
-    env.push_back(std::string(kChannelVariable) + "=" + std::to_string(kChannelDescriptor));
-    env.push_back("ZENTARI_ARGUMENT_TEXT=" + argument_text_of(command_line));
-    env.push_back("ZENTARI_ARGUMENT_ARGV=" + argv_text);
+    std::vector<std::string> env = spawn::child_environment(
+        command_line, args,
+        {{"ZENTARI_MACHINE", machine_.directory()}, {kChannelVariable, std::to_string(kChannelDescriptor)}});
 
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawnattr_init(&attributes);
-    sigset_t all;
-    sigfillset(&all);
-    sigset_t none;
-    sigemptyset(&none);
-    ::posix_spawnattr_setsigdefault(&attributes, &all);
-    ::posix_spawnattr_setsigmask(&attributes, &none);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    spawn::SpawnSetup setup;
     const std::string log = log_path(machine_, name_);
-    ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    ::posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    ::posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    ::posix_spawn_file_actions_adddup2(&actions, program_end, kChannelDescriptor);
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+    ::posix_spawn_file_actions_addopen(setup.actions(), 0, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_addopen(setup.actions(), 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    ::posix_spawn_file_actions_adddup2(setup.actions(), 1, 2);
+    ::posix_spawn_file_actions_adddup2(setup.actions(), program_end, kChannelDescriptor);
     // Nothing else of the host reaches the program (its lock, its endpoint, the registry).
-    ::posix_spawn_file_actions_addclosefrom_np(&actions, kChannelDescriptor + 1);
-#endif
+    setup.pass_descriptors_below(kChannelDescriptor + 1);
     const std::string folder = machine_.windows_directory();
-    if (fs::is_directory(folder)) ::posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    if (fs::is_directory(folder)) setup.change_directory(folder);
 
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& variable : env) envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    int rc = ::posix_spawn(&program_pid_, program->c_str(), &actions, &attributes, argv.data(), envp.data());
-    ::posix_spawn_file_actions_destroy(&actions);
-    ::posix_spawnattr_destroy(&attributes);
+    std::vector<char*> argv = spawn::pointers_to(args);
+    std::vector<char*> envp = spawn::pointers_to(env);
+    int rc = ::posix_spawn(&program_pid_, program->c_str(), setup.actions(), setup.attributes(), argv.data(),
+                           envp.data());
     ::close(program_end);
     if (rc != 0) {
       start_error_ = "cannot start " + *program + ": " + std::strerror(rc);
