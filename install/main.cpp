@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +27,7 @@
 #include "qt_messages.h"
 #include "service_control.h"
 #include "uninstall.h"
+#include "platform/guarded_main.h"
 
 namespace {
 
@@ -204,12 +204,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    return run(argc, argv);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "install: %s\n", e.what());
-  } catch (...) {
-    std::fprintf(stderr, "install: unexpected failure\n");
-  }
-  return 0;
+  return platform::guarded_main("install", 0, [&] { return run(argc, argv); });
 }

@@ -2,7 +2,6 @@
 // It reads no command line and always ends with exit code 1; every failure is silent, as the
 // system expects, but a line on stderr says what could not be done.
 #include <cstdio>
-#include <exception>
 
 #include "launcher_run.h"
 #include "platform/clock.h"
@@ -11,6 +10,7 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/spooler.h"
+#include "platform/guarded_main.h"
 
 namespace {
 
@@ -55,12 +55,5 @@ int run() {
 }  // namespace
 
 int main() {
-  try {
-    return run();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "pelkor: %s\n", e.what());
-  } catch (...) {
-    std::fprintf(stderr, "pelkor: unexpected failure\n");
-  }
-  return launcher::kLauncherExitCode;
+  return platform::guarded_main("pelkor", launcher::kLauncherExitCode, [&] { return run(); });
 }

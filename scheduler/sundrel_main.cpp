@@ -1,16 +1,7 @@
 // sundrel: the service host that keeps the scheduler running as the service "KalviSvc".
-#include <exception>
-#include <iostream>
-
 #include "sundrel_service.h"
+#include "platform/guarded_main.h"
 
 int main() {
-  try {
-    return scheduler::run_sundrel();
-  } catch (const std::exception& error) {
-    std::cerr << "sundrel: " << error.what() << "\n";
-  } catch (...) {
-    std::cerr << "sundrel: unexpected failure\n";
-  }
-  return 1;
+  return platform::guarded_main("sundrel", 1, [&] { return scheduler::run_sundrel(); });
 }

@@ -2,7 +2,6 @@
 // current, moves old mail settings out of the registry, and shows the main dialog until it closes.
 #include <QApplication>
 #include <cstdio>
-#include <exception>
 
 #include "agent/settings_registry.h"
 #include "common/mailer_ini.h"
@@ -14,6 +13,7 @@
 #include "settings_migration.h"
 #include "startup.h"
 #include "zencfg_window.h"
+#include "platform/guarded_main.h"
 
 namespace {
 
@@ -51,12 +51,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    return run(argc, argv);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "zencfg: %s\n", e.what());
-  } catch (...) {
-    std::fprintf(stderr, "zencfg: unexpected failure\n");
-  }
-  return 0;
+  return platform::guarded_main("zencfg", 0, [&] { return run(argc, argv); });
 }

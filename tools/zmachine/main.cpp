@@ -1,11 +1,11 @@
 // zmachine: the administrator's tool for the emulated machine of a Zentari installation.
-#include <exception>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "commands.h"
+#include "platform/guarded_main.h"
 
 namespace {
 
@@ -105,12 +105,5 @@ bool wants_help(const std::vector<std::string>& args) {
 }
 
 int main(int argc, char** argv) {
-  try {
-    return run(std::vector<std::string>(argv + 1, argv + argc));
-  } catch (const std::exception& error) {
-    std::cerr << "zmachine: " << error.what() << "\n";
-  } catch (...) {
-    std::cerr << "zmachine: unexpected failure\n";
-  }
-  return kExitFailure;
+  return platform::guarded_main("zmachine", kExitFailure, [&] { return run(std::vector<std::string>(argv + 1, argv + argc)); });
 }
