@@ -9,15 +9,18 @@
 //
 // The directory is $ZENTARI_MACHINE; without it, /var/lib/zentari when that is writable, else
 // $XDG_STATE_HOME/zentari (default ~/.local/state/zentari).
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/export.h"
+#include "platform/machine_context.h"
 #include "platform/status.h"
 
 namespace platform {
 
-class ZENTARI_PLATFORM_API Machine {
+// The emulated machine is one MachineContext: its registry and spooler live in its directory.
+class ZENTARI_PLATFORM_API Machine final : public MachineContext {
  public:
   explicit Machine(std::string directory);
 
@@ -36,9 +39,10 @@ class ZENTARI_PLATFORM_API Machine {
   std::string objects_directory() const;
   std::string spool_directory() const;
 
-  // An INI file named without a folder lives in the Windows folder, as the private-profile
-  // functions place it; any name with a folder part is returned as given.
-  std::string profile_path(const std::string& name) const;
+  std::string profile_path(const std::string& name) const override;
+
+  Result<std::unique_ptr<Registry>> open_registry() const override;
+  Result<std::unique_ptr<Spooler>> open_spooler() const override;
 
  private:
   std::string directory_;

@@ -1,0 +1,31 @@
+// The emulated machine's registry and spooler as the machine context hands them out, and the
+// context of this process.
+#include "platform/machine_context.h"
+
+#include <memory>
+
+#include "platform/machine.h"
+#include "platform/registry.h"
+#include "platform/spooler.h"
+
+namespace platform {
+
+Result<std::unique_ptr<Registry>> Machine::open_registry() const {
+  auto registry = std::make_unique<Registry>(registry_path());
+  if (!registry->ok()) return Status::error(Status::Code::IoError, registry->error());
+  return registry;
+}
+
+Result<std::unique_ptr<Spooler>> Machine::open_spooler() const { return std::make_unique<Spooler>(*this); }
+
+Result<std::unique_ptr<Registry>> MachineContextWrapper::open_registry() const { return target_.open_registry(); }
+Result<std::unique_ptr<Spooler>> MachineContextWrapper::open_spooler() const { return target_.open_spooler(); }
+std::string MachineContextWrapper::profile_path(const std::string& name) const { return target_.profile_path(name); }
+
+Result<std::unique_ptr<MachineContext>> MachineContext::for_this_process() {
+  Result<Machine> machine = Machine::from_environment();
+  if (!machine) return machine.status();
+  return std::unique_ptr<MachineContext>(std::make_unique<Machine>(std::move(*machine)));
+}
+
+}  // namespace platform
