@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <thread>
 
@@ -32,8 +33,8 @@ class BenchAgent {
  public:
   BenchAgent()
       : machine_(*platform::Machine::open(platform::fs::join(dir_.path(), "machine"))),
-        registry_(machine_),
-        settings_(registry_),
+        registry_(platform::registry_or_unavailable(machine_.open_registry())),
+        settings_(*registry_),
         log_(platform::system_clock()),
         context_{settings_, log_, ravlin::SystemHostIdentity(), starter_, platform::system_clock(), dir_.path()} {
     settings_.WriteNumber("Port Number", 0);
@@ -48,7 +49,8 @@ class BenchAgent {
     }
   }
   ~BenchAgent() {
-    platform::Registry registry(machine_);
+    const auto registry_owner = platform::registry_or_unavailable(machine_.open_registry());
+    platform::Registry& registry = *registry_owner;
     control_.RequestStop(ravlin::SettingsRegistry(registry));
     thread_.join();
   }
@@ -58,7 +60,7 @@ class BenchAgent {
  private:
   platform::fs::TempDirectory dir_{"zentari-agent-bench"};
   platform::Machine machine_;
-  platform::Registry registry_;
+  std::unique_ptr<platform::Registry> registry_;
   ravlin::SettingsRegistry settings_;
   ravlin::AgentLog log_;
   NoStarter starter_;

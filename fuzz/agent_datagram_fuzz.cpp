@@ -5,6 +5,7 @@
 // collection command to the rules file.
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 #include "fuzz_check.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
+#include "platform/machine.h"
 #include "platform/registry.h"
 #include "platform/udp.h"
 #include "protocol.h"
@@ -96,7 +98,9 @@ void CheckRulesFile(const std::string& path) {
 
 struct Agent {
   platform::fs::TempDirectory dir{"zentari-fuzz-agent"};
-  platform::Registry registry{platform::fs::join(dir.path(), "registry.db")};
+  std::unique_ptr<platform::Registry> registry_owner =
+      platform::registry_or_unavailable(platform::Machine(dir.path()).open_registry());
+  platform::Registry& registry = *registry_owner;
   ravlin::SettingsRegistry settings{registry};
   ravlin::AgentLog log{platform::system_clock()};
   FixedIdentity identity;

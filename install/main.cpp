@@ -162,11 +162,12 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "install: %s\n", error.c_str());
     return 0;
   }
-  platform::Registry registry(*machine);
-  if (!registry.ok()) {
-    std::fprintf(stderr, "install: %s\n", registry.error().c_str());
+  auto registry_opened = machine->open_registry();
+  if (!registry_opened) {
+    std::fprintf(stderr, "install: %s\n", registry_opened.status().message().c_str());
     return 0;
   }
+  platform::Registry& registry = **registry_opened;
   RegistryAccess access(registry);
   platform::Clock& clock = platform::system_clock();
 

@@ -36,11 +36,12 @@ int run() {
     std::fprintf(stderr, "pelkor: %s\n", machine.status().message().c_str());
     return launcher::kLauncherExitCode;
   }
-  platform::Registry registry(*machine);
-  if (!registry.ok()) {
-    std::fprintf(stderr, "pelkor: %s\n", registry.error().c_str());
+  auto registry_opened = machine->open_registry();
+  if (!registry_opened) {
+    std::fprintf(stderr, "pelkor: %s\n", registry_opened.status().message().c_str());
     return launcher::kLauncherExitCode;
   }
+  platform::Registry& registry = **registry_opened;
   platform::Spooler spooler(*machine);
   ProcessStarter starter;
   const launcher::LauncherOutcome outcome =

@@ -26,11 +26,12 @@ int run(int argc, char** argv) {
   auto single_instance = zencfg::take_single_instance(*machine);
   if (!single_instance) return 0;  // another settings program is open
 
-  platform::Registry registry(*machine);
-  if (!registry.ok()) {
-    std::fprintf(stderr, "zencfg: %s\n", registry.error().c_str());
+  auto registry_opened = machine->open_registry();
+  if (!registry_opened) {
+    std::fprintf(stderr, "zencfg: %s\n", registry_opened.status().message().c_str());
     return 0;
   }
+  platform::Registry& registry = **registry_opened;
   ravlin::SettingsRegistry settings(registry);
   zencfg::enter_install_dir(settings);
   const zentari::CMailerIni mailer;

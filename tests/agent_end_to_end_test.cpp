@@ -24,7 +24,8 @@ TEST(AgentEndToEnd, ConsoleCollectsAndFetchesTheDataFileOfAnInstalledAgent) {
   installation.add_printer("LPT1:", printers[0], "Velmora LX-4200");
   const std::uint16_t port = zentari_test::free_udp_port();
   {
-    platform::Registry registry(installation.machine());
+    const auto registry_owner = platform::registry_or_unavailable(installation.machine().open_registry());
+    platform::Registry& registry = *registry_owner;
     registry.set_dword(platform::RootKey::LocalMachine, zentari_test::kAgentSettingsKey, "Port Number", port);
     registry.set_dword(platform::RootKey::LocalMachine, zentari_test::kAgentSettingsKey, "Discovery Port Number",
                        zentari_test::free_udp_port());

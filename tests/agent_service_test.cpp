@@ -22,7 +22,8 @@ class AgentServiceTest : public ::testing::Test {
   AgentServiceTest() {
     command_port_ = zentari_test::free_udp_port();
     discovery_port_ = zentari_test::free_udp_port();
-    platform::Registry registry(installation_.machine());
+    const auto registry_owner = platform::registry_or_unavailable(installation_.machine().open_registry());
+    platform::Registry& registry = *registry_owner;
     registry.set_dword(platform::RootKey::LocalMachine, zentari_test::kAgentSettingsKey, "Port Number", command_port_);
     registry.set_dword(platform::RootKey::LocalMachine, zentari_test::kAgentSettingsKey, "Discovery Port Number",
                        discovery_port_);
@@ -133,7 +134,8 @@ TEST_F(AgentServiceTest, WithoutArgumentsItPrintsTheUsageAndLogsThatNoServiceMan
 }
 
 TEST_F(AgentServiceTest, ResetOptionThenServiceModeRestoresTheDefaults) {
-  platform::Registry registry(installation_.machine());
+  const auto registry_owner = platform::registry_or_unavailable(installation_.machine().open_registry());
+  platform::Registry& registry = *registry_owner;
   registry.set_string(platform::RootKey::LocalMachine, zentari_test::kAgentSettingsKey, "Location", "Hall");
   run_captured(agent() + " -sdx");
   EXPECT_EQ(agent_string(installation_.machine(), "Location"), "");
@@ -147,7 +149,8 @@ TEST_F(AgentServiceTest, ResetOptionThenServiceModeRestoresTheDefaults) {
 // starts with the loop's two lines, with any other value no log is written.
 TEST_F(AgentServiceTest, DebugModeRunsUntilInterrupted) {
   for (const char* get_log : {"OK", "ok"}) {
-    platform::Registry registry(installation_.machine());
+    const auto registry_owner = platform::registry_or_unavailable(installation_.machine().open_registry());
+    platform::Registry& registry = *registry_owner;
     registry.set_string(platform::RootKey::LocalMachine, zentari_test::kAgentSettingsKey, "Get Log", get_log);
     registry.set_string(platform::RootKey::LocalMachine, zentari_test::kAgentSettingsKey, "Log File", ".\\agent.log");
     platform::fs::remove_file(installation_.path("agent.log"));

@@ -170,7 +170,8 @@ TEST_F(SchedulingTest, ARuleDueOnTheMachineClockStartsItsCommandOnce) {
 
 TEST_F(SchedulingTest, TheReloadIntervalPicksUpARewrittenRulesFile) {
   set_machine_clock(local_ms(2026, 3, 2, 8, 0, 0), 60);
-  platform::Registry registry(installation_.machine());
+  const auto registry_owner = platform::registry_or_unavailable(installation_.machine().open_registry());
+  platform::Registry& registry = *registry_owner;
   registry.set_dword(platform::RootKey::LocalMachine, "Software\\velmora\\kalvi", "Reload", 60000);
   write_rules("D*/*/*_23:00\t= " + record_command("late") + "\r\n", record_command("started"));
   start_kalvi();

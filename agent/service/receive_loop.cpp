@@ -21,7 +21,8 @@ namespace {
 // The discovery thread works with a registry connection and settings accessor of its own; it
 // shares the log, the identity and the starter with the loop.
 void DiscoveryThread(const AgentContext& loop_context, AgentControl& control, const platform::Machine& machine) {
-  platform::Registry registry(machine);
+  const auto registry_owner = platform::registry_or_unavailable(machine.open_registry());
+  platform::Registry& registry = *registry_owner;
   SettingsRegistry settings(registry);
   AgentContext context{settings, loop_context.log, loop_context.identity, loop_context.starter, loop_context.clock,
                        loop_context.folder};

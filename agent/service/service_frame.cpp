@@ -69,7 +69,8 @@ struct Frame {
   // The stop request from the control handler or the console handler, with a registry
   // connection of its own (those run on threads of their own).
   void RequestStop() {
-    platform::Registry registry(machine);
+    const auto registry_owner = platform::registry_or_unavailable(machine.open_registry());
+    platform::Registry& registry = *registry_owner;
     control.RequestStop(SettingsRegistry(registry));
   }
 };
@@ -134,7 +135,8 @@ class ServiceStatusReporter : public StatusReporter {
 // The receive loop with the installed agent's context: its own folder, the real host, real
 // programs.
 void RunAgent(Frame& frame, StatusReporter& reporter) {
-  platform::Registry registry(frame.machine);
+  const auto registry_owner = platform::registry_or_unavailable(frame.machine.open_registry());
+  platform::Registry& registry = *registry_owner;
   SettingsRegistry settings(registry);
   AgentLog log(platform::system_clock());
   SystemProgramStarter starter(platform::fs::executable_directory(), platform::system_clock());
@@ -294,8 +296,12 @@ int RunRavlinSvc(const std::vector<std::string>& arguments, std::FILE* out) {
   const auto owner = std::make_shared<Frame>(std::move(*machine));
   Frame& frame = *owner;
   {
-    platform::Registry registry(frame.machine);
-    if (!registry.ok()) std::fprintf(stderr, "RavlinSvc: the registry cannot be opened: %s\n", registry.error().c_str());
+    auto opened = frame.machine.open_registry();
+    if (!opened) {
+      std::fprintf(stderr, "RavlinSvc: the registry cannot be opened: %s\n", opened.status().message().c_str());
+    }
+    const auto registry_owner = platform::registry_or_unavailable(std::move(opened));
+    platform::Registry& registry = *registry_owner;
     SettingsRegistry settings(registry);
     WriteServiceVersion(settings);
 

@@ -7,16 +7,14 @@
 namespace ravlin {
 
 bool SettingsRegistry::open_existing_key() const {
-  if (!registry_.ok()) return false;
-  bool created = false;
-  if (!registry_.create_key(kSettingsRoot, kSettingsKeyPath, &created)) return false;
-  return !created;
+  const platform::Result<bool> created = registry_.create_key(kSettingsRoot, kSettingsKeyPath);
+  return created && !*created;
 }
 
 bool SettingsRegistry::ReadString(const std::string& name, std::size_t buffer_size, std::string& out) const {
   out.clear();
   if (!open_existing_key()) return false;
-  const std::optional<platform::RegistryValue> value = registry_.get_value(kSettingsRoot, kSettingsKeyPath, name);
+  const platform::Result<platform::RegistryValue> value = registry_.get_value(kSettingsRoot, kSettingsKeyPath, name);
   // A number is not read as text: its raw bytes would make a meaningless string.
   if (!value || value->type != platform::ValueType::String) return false;
   std::string text = value->as_string();
@@ -30,7 +28,7 @@ bool SettingsRegistry::ReadString(const std::string& name, std::size_t buffer_si
 
 bool SettingsRegistry::ReadNumber(const std::string& name, std::uint32_t& out) const {
   if (!open_existing_key()) return false;
-  const std::optional<platform::RegistryValue> value = registry_.get_value(kSettingsRoot, kSettingsKeyPath, name);
+  const platform::Result<platform::RegistryValue> value = registry_.get_value(kSettingsRoot, kSettingsKeyPath, name);
   if (!value || value->type != platform::ValueType::Dword) return false;
   const std::optional<std::uint32_t> number = value->as_dword();
   if (!number) return false;
@@ -39,23 +37,20 @@ bool SettingsRegistry::ReadNumber(const std::string& name, std::uint32_t& out) c
 }
 
 bool SettingsRegistry::WriteString(const std::string& name, const std::string& text) const {
-  if (!registry_.ok()) return false;
   platform::RegistryValue value;
   value.type = platform::ValueType::String;
   // Stored as a C text: up to its first NUL, then the terminator.
   value.data = text.substr(0, text.find('\0'));
   value.data += '\0';
-  return registry_.set_value(kSettingsRoot, kSettingsKeyPath, name, value);
+  return registry_.set_value(kSettingsRoot, kSettingsKeyPath, name, value).ok();
 }
 
 bool SettingsRegistry::WriteNumber(const std::string& name, std::uint32_t number) const {
-  if (!registry_.ok()) return false;
-  return registry_.set_dword(kSettingsRoot, kSettingsKeyPath, name, number);
+  return registry_.set_dword(kSettingsRoot, kSettingsKeyPath, name, number).ok();
 }
 
 bool SettingsRegistry::DeleteValue(const std::string& name) const {
-  if (!registry_.ok()) return false;
-  return registry_.delete_value(kSettingsRoot, kSettingsKeyPath, name);
+  return registry_.delete_value(kSettingsRoot, kSettingsKeyPath, name).ok();
 }
 
 }  // namespace ravlin

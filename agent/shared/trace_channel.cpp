@@ -19,8 +19,10 @@ std::unique_ptr<IVmLogFileA> first_available_log_file(platform::Registry* regist
   std::unique_ptr<platform::Registry> own_registry;
   if (registry == nullptr && std::getenv("ZENTARI_MACHINE") != nullptr) {
     if (auto machine = platform::Machine::from_environment()) {
-      own_registry = std::make_unique<platform::Registry>(*machine);
-      if (own_registry->ok()) registry = own_registry.get();
+      if (auto opened = machine->open_registry()) {
+        own_registry = std::move(*opened);
+        registry = own_registry.get();
+      }
     }
   }
   if (auto file = VMDBGOUT_NEW_WRAP::CreateLogFileA(registry); file && file->IsAvailable()) return file;

@@ -45,7 +45,7 @@ class CVmLogAPI {
  private:
   // The configured path when it names an existing file, else the default name.
   static std::string library_name(platform::Registry* registry) {
-    if (registry == nullptr || !registry->ok()) return kDefaultLibraryName;
+    if (registry == nullptr) return kDefaultLibraryName;
     const auto value = registry->get_value(platform::RootKey::LocalMachine, kVmUtilitiesKeyPath, kVmLogApiValueName);
     if (!value || value->type != platform::ValueType::String) return kDefaultLibraryName;
     std::string path = value->as_string();

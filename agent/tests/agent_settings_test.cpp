@@ -5,6 +5,7 @@
 
 #include "common/mailer_ini.h"
 #include "platform/fs.h"
+#include "platform/machine.h"
 #include "platform/registry.h"
 
 namespace ravlin {
@@ -13,8 +14,9 @@ namespace {
 class AgentSettingsTest : public ::testing::Test {
  protected:
   platform::fs::TempDirectory dir_{"agent-settings"};
-  platform::Registry registry_{platform::fs::join(dir_.path(), "registry.db")};
-  SettingsRegistry settings_{registry_};
+  std::unique_ptr<platform::Registry> registry_ =
+      platform::registry_or_unavailable(platform::Machine(dir_.path()).open_registry());
+  SettingsRegistry settings_{*registry_};
   std::string mailer_ini_ = platform::fs::join(dir_.path(), "Dovrin.ini");
 
   std::string Text(const char* name) {

@@ -180,7 +180,8 @@ TEST_F(CommandPortTest, DatagramOf4096BytesIsTakenWhole) {
 
 TEST_F(CommandPortTest, StopEndsTheLoopAndWritesTheOrder) {
   agent_.Stop();
-  platform::Registry registry(agent_.machine());
+  const auto registry_owner = platform::registry_or_unavailable(agent_.machine().open_registry());
+  platform::Registry& registry = *registry_owner;
   ravlin::SettingsRegistry settings(registry);
   std::string order;
   EXPECT_TRUE(settings.ReadString("Order", 256, order));

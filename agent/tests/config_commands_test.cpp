@@ -129,7 +129,8 @@ TEST_F(ConfigCommandsTest, AddressSetRebindsAndAnswersFromTheNewPort) {
   Command("ZAGENTSET:" + Field("t") + Field("10.1.1.1") + Field(std::to_string(new_port)), new_port);
   EXPECT_EQ(agent_.Port(), new_port);
   std::uint32_t stored = 0;
-  platform::Registry registry(agent_.machine());
+  const auto registry_owner = platform::registry_or_unavailable(agent_.machine().open_registry());
+  platform::Registry& registry = *registry_owner;
   EXPECT_TRUE(ravlin::SettingsRegistry(registry).ReadNumber("Port Number", stored));
   EXPECT_EQ(stored, new_port);
   Command("ZAGENTCONNECT:", new_port);
@@ -145,7 +146,8 @@ TEST_F(ConfigCommandsTest, AddressSetToAPortInUseKeepsTheOldSocketAndPort) {
   EXPECT_TRUE(Logged("bind sock1 failed(0.0.0.0:" + std::to_string(taken) + ")"));
   EXPECT_EQ(agent_.Port(), old_port);
   std::uint32_t stored = 1;
-  platform::Registry registry(agent_.machine());
+  const auto registry_owner = platform::registry_or_unavailable(agent_.machine().open_registry());
+  platform::Registry& registry = *registry_owner;
   EXPECT_TRUE(ravlin::SettingsRegistry(registry).ReadNumber("Port Number", stored));
   EXPECT_EQ(stored, 0u);  // the harness's port value, restored
 }

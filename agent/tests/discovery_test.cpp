@@ -47,7 +47,8 @@ TEST(StopRequest, WritesStopAtOnceAndTheLoopWritesDown) {
   agent_test::AgentHarness agent;
   agent.Start();
   // The stop request alone, as the control handler makes it, before the loop has seen it.
-  platform::Registry registry(agent.machine());
+  const auto registry_owner = platform::registry_or_unavailable(agent.machine().open_registry());
+  platform::Registry& registry = *registry_owner;
   ravlin::SettingsRegistry settings(registry);
   ravlin::AgentControl detached;
   detached.RequestStop(settings);

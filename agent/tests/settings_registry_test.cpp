@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/fs.h"
+#include "platform/machine.h"
 
 namespace ravlin {
 namespace {
@@ -12,21 +14,21 @@ namespace {
 class SettingsRegistryTest : public ::testing::Test {
  protected:
   platform::fs::TempDirectory dir_{"settings-registry"};
-  platform::Registry registry_{platform::fs::join(dir_.path(), "registry.db")};
-  SettingsRegistry settings_{registry_};
+  std::unique_ptr<platform::Registry> registry_ =
+      platform::registry_or_unavailable(platform::Machine(dir_.path()).open_registry());
+  SettingsRegistry settings_{*registry_};
 
-  void SetUp() override { ASSERT_TRUE(registry_.ok()) << registry_.error(); }
 };
 
 TEST_F(SettingsRegistryTest, ReadThatCreatesTheKeyYieldsFalse) {
-  ASSERT_FALSE(registry_.key_exists(kSettingsRoot, kSettingsKeyPath));
+  ASSERT_FALSE(registry_->key_exists(kSettingsRoot, kSettingsKeyPath));
   std::string text = "stale";
   EXPECT_FALSE(settings_.ReadString("Location", 256, text));
   EXPECT_EQ(text, "");
-  EXPECT_TRUE(registry_.key_exists(kSettingsRoot, kSettingsKeyPath));
+  EXPECT_TRUE(registry_->key_exists(kSettingsRoot, kSettingsKeyPath));
 
   // The key now exists; a value that some other program wrote meanwhile is found.
-  ASSERT_TRUE(registry_.set_dword(kSettingsRoot, kSettingsKeyPath, "Port Number", 11562));
+  ASSERT_TRUE(registry_->set_dword(kSettingsRoot, kSettingsKeyPath, "Port Number", 11562));
   std::uint32_t number = 0;
   EXPECT_TRUE(settings_.ReadNumber("Port Number", number));
   EXPECT_EQ(number, 11562u);
@@ -36,14 +38,14 @@ TEST_F(SettingsRegistryTest, NumberReadOnAbsentKeyCreatesItAndLeavesTargetAlone)
   std::uint32_t number = 7;
   EXPECT_FALSE(settings_.ReadNumber("Port Number", number));
   EXPECT_EQ(number, 7u);
-  EXPECT_TRUE(registry_.key_exists(kSettingsRoot, kSettingsKeyPath));
+  EXPECT_TRUE(registry_->key_exists(kSettingsRoot, kSettingsKeyPath));
   EXPECT_FALSE(settings_.ReadNumber("Port Number", number));  // key exists, value does not
   EXPECT_EQ(number, 7u);
 }
 
 TEST_F(SettingsRegistryTest, StringsAreStoredWithTheirTerminator) {
   EXPECT_TRUE(settings_.WriteString("Location", "2nd floor"));
-  const auto stored = registry_.get_value(kSettingsRoot, kSettingsKeyPath, "location");
+  const auto stored = registry_->get_value(kSettingsRoot, kSettingsKeyPath, "location");
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->type, platform::ValueType::String);
   EXPECT_EQ(stored->data, std::string("2nd floor\0", 10));
@@ -76,7 +78,7 @@ TEST_F(SettingsRegistryTest, StringLongerThanTheBufferReadsAsAbsent) {
 TEST_F(SettingsRegistryTest, StringWrittenWithoutTerminatorStillNeedsRoomForOne) {
   platform::RegistryValue bare;
   bare.data = std::string(4, 'x');
-  ASSERT_TRUE(registry_.set_value(kSettingsRoot, kSettingsKeyPath, "Order", bare));
+  ASSERT_TRUE(registry_->set_value(kSettingsRoot, kSettingsKeyPath, "Order", bare));
   std::string text;
   EXPECT_FALSE(settings_.ReadString("Order", 4, text));
   EXPECT_TRUE(settings_.ReadString("Order", 5, text));
@@ -85,7 +87,7 @@ TEST_F(SettingsRegistryTest, StringWrittenWithoutTerminatorStillNeedsRoomForOne)
 
 TEST_F(SettingsRegistryTest, NumbersAreDwords) {
   EXPECT_TRUE(settings_.WriteNumber("Port Number", 8000));
-  const auto stored = registry_.get_value(kSettingsRoot, kSettingsKeyPath, "Port Number");
+  const auto stored = registry_->get_value(kSettingsRoot, kSettingsKeyPath, "Port Number");
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->type, platform::ValueType::Dword);
   EXPECT_EQ(stored->data.size(), 4u);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fs.h"
+#include "platform/machine.h"
 #include "platform/registry.h"
 #include "support/agent_test_support.h"
 
@@ -13,7 +14,8 @@ const std::string kLibs = ZENTARI_AGENT_TEST_LIBS;
 class TraceChannelTest : public ::testing::Test {
  protected:
   platform::fs::TempDirectory dir_{"trace-channel"};
-  platform::Registry registry_{platform::fs::join(dir_.path(), "registry.db")};
+  std::unique_ptr<platform::Registry> registry_ =
+      platform::registry_or_unavailable(platform::Machine(dir_.path()).open_registry());
   std::string record_ = platform::fs::join(dir_.path(), "record.txt");
   agent_test::EnvironmentGuard record_env_{"ZENTARI_TRACE_RECORD", record_};
   agent_test::EnvironmentGuard refuse_env_{"ZENTARI_TRACE_REFUSE", std::nullopt};
@@ -22,12 +24,12 @@ class TraceChannelTest : public ::testing::Test {
 
   std::string recorded() { return platform::fs::read_file(record_).value_or(""); }
   void configure_new_library(const std::string& path) {
-    ASSERT_TRUE(registry_.set_string(platform::RootKey::LocalMachine, kVmUtilitiesKeyPath, kVmLogApiValueName, path));
+    ASSERT_TRUE(registry_->set_string(platform::RootKey::LocalMachine, kVmUtilitiesKeyPath, kVmLogApiValueName, path));
   }
 };
 
 TEST_F(TraceChannelTest, WithoutAnyLibraryEveryCallDoesNothing) {
-  CVmDbgOutA trace(&registry_);
+  CVmDbgOutA trace(registry_.get());
   EXPECT_FALSE(trace.IsAvailable());
   EXPECT_FALSE(trace.Open("ZNSRV"));
   EXPECT_EQ(trace.TraceWrite(kTraceLevelInfo, "%s\n", "x"), 0);
@@ -41,7 +43,7 @@ TEST_F(TraceChannelTest, ConfiguredLibraryGetsFormattedLinesAndNestedOpensReachI
   agent_test::EnvironmentGuard folder{"TRACE_LIBS", kLibs};
   configure_new_library("%TRACE_LIBS%/VmLogAPI/VmLogAPI.dll");
   {
-    CVmDbgOutA trace(&registry_);
+    CVmDbgOutA trace(registry_.get());
     ASSERT_TRUE(trace.IsAvailable());
     EXPECT_TRUE(trace.Open("ZNSRVX"));  // the tag is cut to five characters
     EXPECT_TRUE(trace.Open("OTHER"));   // only counted
@@ -60,7 +62,7 @@ TEST_F(TraceChannelTest, ConfiguredLibraryGetsFormattedLinesAndNestedOpensReachI
 TEST_F(TraceChannelTest, RefusedOpenDoesNotCount) {
   configure_new_library(kLibs + "/VmLogAPI/VmLogAPI.dll");
   agent_test::EnvironmentGuard refuse{"ZENTARI_TRACE_REFUSE", "1"};
-  CVmDbgOutA trace(&registry_);
+  CVmDbgOutA trace(registry_.get());
   EXPECT_FALSE(trace.Open("ZNML"));
   EXPECT_FALSE(trace.IsOpen());
   EXPECT_EQ(trace.TraceWrite(kTraceLevelInfo, "lost"), 0);
@@ -71,7 +73,7 @@ TEST_F(TraceChannelTest, RefusedOpenDoesNotCount) {
 TEST_F(TraceChannelTest, OlderLibraryIsUsedWhenTheNewerIsMissingAndFormatsItself) {
   configure_new_library(kLibs + "/nowhere/VmLogAPI.dll");  // names no file: default search, finds nothing
   agent_test::CurrentDirectoryGuard cwd{kLibs + "/VmDbgOut"};
-  CVmDbgOutA trace(&registry_);
+  CVmDbgOutA trace(registry_.get());
   ASSERT_TRUE(trace.Open("ZNML"));
   trace.TraceWrite(kTraceLevelInfo, "%s=%d", "count", 7);
   trace.Close();

@@ -97,7 +97,7 @@ TEST_F(InstallDialogBehaviour, InstallsIntoTheChosenFolderWithAnUninstallEntry) 
   EXPECT_FALSE(view_.closed);
   EXPECT_EQ(dialog_.result(), kStepOk);
   EXPECT_TRUE(platform::fs::exists(folder + "/uninstall"));
-  EXPECT_EQ(registry_.sub_keys(RootKey::LocalMachine, kUninstallKey),
+  EXPECT_EQ(machine_test::listed(registry_.sub_keys(RootKey::LocalMachine, kUninstallKey)),
             (std::vector<std::string>{"Other Product", "Zentari 3.1.4"}));
   const std::string entry = std::string(kUninstallKey) + "\\Zentari 3.1.4";
   EXPECT_EQ(registry_.get_value(RootKey::LocalMachine, entry, "UninstallString")->as_string(),
@@ -122,7 +122,7 @@ TEST_F(InstallDialogBehaviour, AFailedStepIsShownRolledBackAndEndsTheDialog) {
   EXPECT_TRUE(view_.closed);
   EXPECT_FALSE(view_.finished);
   EXPECT_FALSE(platform::fs::exists(folder));
-  EXPECT_TRUE(registry_.sub_keys(RootKey::LocalMachine, kUninstallKey).empty());
+  EXPECT_TRUE(machine_test::listed(registry_.sub_keys(RootKey::LocalMachine, kUninstallKey)).empty());
   EXPECT_FALSE(registry_.key_exists(RootKey::LocalMachine, kSettingsKey));
 }
 

@@ -222,7 +222,7 @@ TEST_F(Installation, FirewallExceptionsAreAddedWhenTheFirewallIsOn) {
 
   // The uninstaller's first phase takes both exceptions away again.
   ASSERT_EQ(run_uninstall_first_phase(c, {}), kUninstallOk);
-  EXPECT_TRUE(registry_.value_names(RootKey::LocalMachine, list).empty());
+  EXPECT_TRUE(machine_test::listed(registry_.value_names(RootKey::LocalMachine, list)).empty());
 }
 
 TEST_F(Installation, WithoutTheFirewallLibraryTheFirewallStepIsSkipped) {

@@ -91,7 +91,7 @@ TEST_F(InstallerProgram, ReleaseInstallsSilentlyAndUninstallsInTwoPhases) {
   ASSERT_EQ(run(zmachine() + " logon"), 0);
   EXPECT_FALSE(platform::fs::exists(folder));
   EXPECT_FALSE(registry_.key_exists(RootKey::LocalMachine, kSettingsKey));
-  EXPECT_TRUE(registry_.value_names(RootKey::LocalMachine, kRunOnceKey).empty());
+  EXPECT_TRUE(machine_test::listed(registry_.value_names(RootKey::LocalMachine, kRunOnceKey)).empty());
   EXPECT_TRUE(platform::fs::list_directory(temp_folder(machine_)).empty());
 }
 

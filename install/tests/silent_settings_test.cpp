@@ -126,7 +126,8 @@ TEST_F(SilentSettingsOverEarlierOnes, AFailedWriteEndsTheRun) {
   const SilentSettingsResult result =
       apply_silent_settings(access, parse_silent_options("-l Lab -c Ann").options);
   EXPECT_FALSE(result.ok);
-  EXPECT_FALSE(registry_.get_value(platform::RootKey::LocalMachine, kSettingsKey, "Contact").has_value());
+  EXPECT_EQ(registry_.get_value(platform::RootKey::LocalMachine, kSettingsKey, "Contact").status().code(),
+            platform::Status::Code::NotFound);
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ class InstallViewTest : public QObject {
     temp_ = std::make_unique<platform::fs::TempDirectory>("install-view");
     machine_ = std::make_unique<platform::Machine>(platform::fs::join(temp_->path(), "machine"));
     platform::initialise_machine(*machine_);
-    registry_ = std::make_unique<platform::Registry>(*machine_);
+    registry_ = platform::registry_or_unavailable(machine_->open_registry());
     access_ = std::make_unique<RegistryAccess>(*registry_);
     context_ = std::make_unique<InstallerContext>(InstallerContext{
         *machine_, *access_, services_, runner_, nullptr, messages_, clock_,

@@ -31,7 +31,8 @@ class LauncherProgramTest : public ::testing::Test {
     chmod.wait = platform::WaitMode::UntilExit;
     chmod.timeout_ms = 10000;
     platform::start_process("chmod 755 \"" + copy + "\"", chmod, platform::system_clock());
-    platform::Registry registry(machine_);
+    const auto registry_owner = platform::registry_or_unavailable(machine_.open_registry());
+    platform::Registry& registry = *registry_owner;
     registry.set_string(platform::RootKey::LocalMachine, kStatusMonitorKey, "Path", monitor_folder_);
     platform::Spooler spooler(machine_);
     for (auto [printer, port] : {std::pair{"Office Laser", "USB001"}, {"Network", "IP_10.0.0.9"}, {"Back Office", "LPT1:"}}) {
@@ -79,7 +80,8 @@ TEST_F(LauncherProgramTest, AMonitorThatNeverEndsHoldsTheNextOneOnlyForAMinute) 
 }
 
 TEST_F(LauncherProgramTest, WithoutARegisteredMonitorItSaysSoAndStillEndsWithOne) {
-  platform::Registry registry(machine_);
+  const auto registry_owner = platform::registry_or_unavailable(machine_.open_registry());
+  platform::Registry& registry = *registry_owner;
   registry.delete_key(platform::RootKey::LocalMachine, kStatusMonitorKey);
   EXPECT_EQ(run_launcher(), 1);
   EXPECT_EQ(starts(), "");

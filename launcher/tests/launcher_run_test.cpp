@@ -3,6 +3,7 @@
 // the started processes here; launcher_program_test.cpp starts real ones.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,15 +38,15 @@ class LauncherRunTest : public ::testing::Test {
     spooler_.add_printer(printer, port);
   }
   void register_folder(const char* key, const std::string& folder) {
-    registry_.set_string(platform::RootKey::LocalMachine, key, "Path", folder);
+    registry_->set_string(platform::RootKey::LocalMachine, key, "Path", folder);
   }
   LauncherOutcome run(SystemGeneration generation = SystemGeneration::Current) {
-    return run_launcher({registry_, spooler_, generation, starter_});
+    return run_launcher({*registry_, spooler_, generation, starter_});
   }
 
   platform::fs::TempDirectory directory_{"pelkor-test"};
   platform::Machine machine_{directory_.path()};
-  platform::Registry registry_{machine_};
+  std::unique_ptr<platform::Registry> registry_ = platform::registry_or_unavailable(machine_.open_registry());
   platform::Spooler spooler_{machine_};
   RecordingStarter starter_;
 };
@@ -80,7 +81,7 @@ TEST_F(LauncherRunTest, TheWindowProgramsKeyIsUsedOnlyWhenTheMonitorsKeyIsMissin
 
   // The monitor's key decides once it exists, even without its value: nothing is started then.
   starter_.lines.clear();
-  registry_.create_key(platform::RootKey::LocalMachine, kStatusMonitorKey);
+  registry_->create_key(platform::RootKey::LocalMachine, kStatusMonitorKey);
   const LauncherOutcome outcome = run();
   EXPECT_TRUE(starter_.lines.empty());
   EXPECT_FALSE(outcome.program_registered);

@@ -94,8 +94,8 @@ int code_page(platform::Registry& registry, const char* name, int fallback) {
 // The folder of the text table: the management product's installation folder when it is known,
 // else the program folder.
 std::string text_table_folder(platform::Registry& registry) {
-  bool created = false;
-  if (!registry.create_key(platform::RootKey::LocalMachine, kMeridaneKeyPath, &created) || created) return ".\\";
+  const platform::Result<bool> created = registry.create_key(platform::RootKey::LocalMachine, kMeridaneKeyPath);
+  if (!created || *created) return ".\\";
   auto value = registry.get_value(platform::RootKey::LocalMachine, kMeridaneKeyPath, "Install Dir");
   if (!value || value->type != platform::ValueType::String) return ".\\";
   const std::string folder = value->as_string();
@@ -168,10 +168,12 @@ int RunMailer(const std::string& command_line, MailerEnvironment& environment) {
   trace("%s CmdLine:%s\n", command_line.c_str());
 
   const zentari::CMailerIni ini;
-  platform::Registry registry(environment.machine);
-  if (!registry.ok()) std::fprintf(stderr, "dovrin: registry not available: %s\n", registry.error().c_str());
+  auto opened = environment.machine.open_registry();
+  if (!opened) std::fprintf(stderr, "dovrin: registry not available: %s\n", opened.status().message().c_str());
+  const auto registry_owner = platform::registry_or_unavailable(std::move(opened));
+  platform::Registry& registry = *registry_owner;
   ravlin::SettingsRegistry settings_key(registry);
-  const bool key_existed = registry.ok() && registry.key_exists(ravlin::kSettingsRoot, ravlin::kSettingsKeyPath);
+  const bool key_existed = registry.key_exists(ravlin::kSettingsRoot, ravlin::kSettingsKeyPath).ok();
   if (key_existed) hand_over(ini, settings_key, trace);
 
   const Switches switches = ParseSwitches(command_line);

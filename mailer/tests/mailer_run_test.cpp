@@ -80,7 +80,9 @@ class MailerRun : public ::testing::Test {
                                   {}};
     return RunMailer(command_line, environment);
   }
-  platform::Registry registry() { return platform::Registry(*machine_); }
+  std::unique_ptr<platform::Registry> registry() {
+    return platform::registry_or_unavailable(machine_->open_registry());
+  }
 
   platform::fs::TempDirectory root_{"zentari-mailer"};
   std::string previous_directory_;
@@ -100,7 +102,8 @@ TEST_F(MailerRun, SwitchesChooseTheWork) {
 }
 
 TEST_F(MailerRun, CopyOnlyEndsWithoutSending) {
-  platform::Registry reg(*machine_);
+  const auto reg_owner = platform::registry_or_unavailable(machine_->open_registry());
+  platform::Registry& reg = *reg_owner;
   ravlin::SettingsRegistry key(reg);
   key.WriteString("Notification Email Address", "reg@site.test");
   key.WriteString("SMTP Server Address", "127.0.0.1");
@@ -131,7 +134,8 @@ TEST_F(MailerRun, CopyOnlyEndsWithoutSending) {
 TEST_F(MailerRun, CopyThenSendEverything) {
   SmtpSink sink;
   settings(sink.port(), {"", "ON", "ON", "Subject=Report %FILEFORMAT%\r\n"});
-  platform::Registry reg(*machine_);
+  const auto reg_owner = platform::registry_or_unavailable(machine_->open_registry());
+  platform::Registry& reg = *reg_owner;
   ravlin::SettingsRegistry(reg).WriteString("Report Format", "XML");
   write("notification.dat", kNotificationData);
   write("Ravlin.dat", kReportData);

@@ -4,6 +4,7 @@
 
 #include "platform/host.h"
 #include "platform/library.h"
+#include "platform/machine.h"
 
 namespace orvek {
 

@@ -162,8 +162,9 @@ Status initialise_machine(const Machine& machine) {
   const std::string programs = (stdfs::path(machine.directory()) / kProgramsFolderName).string();
   if (!make_folder(programs, "program-files folder", &reason)) return Status::error(Status::Code::IoError, reason);
 
-  Registry registry(machine);
-  if (!registry.ok()) return Status::error(Status::Code::IoError, registry.error());
+  auto opened = machine.open_registry();
+  if (!opened) return opened.status();
+  Registry& registry = **opened;
 
   const char* kWindowsKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
   const char* kWindowsNtKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
@@ -181,13 +182,15 @@ Status initialise_machine(const Machine& machine) {
       {kComputerNameKey, "ComputerName", ValueType::String, os::upper_case_host_name()},
   };
   for (const SeedValue& seed : seeds) {
-    if (registry.get_value(RootKey::LocalMachine, seed.key, seed.name)) continue;
-    bool written = seed.type == ValueType::Dword
-                       ? registry.set_dword(RootKey::LocalMachine, seed.key, seed.name, seed.number)
-                       : registry.set_string(RootKey::LocalMachine, seed.key, seed.name, seed.text);
+    Result<RegistryValue> present = registry.get_value(RootKey::LocalMachine, seed.key, seed.name);
+    if (present) continue;
+    if (present.status().code() != Status::Code::NotFound) return present.status();
+    Status written = seed.type == ValueType::Dword
+                         ? registry.set_dword(RootKey::LocalMachine, seed.key, seed.name, seed.number)
+                         : registry.set_string(RootKey::LocalMachine, seed.key, seed.name, seed.text);
     if (!written) {
-      return Status::error(Status::Code::IoError,
-                           "cannot seed registry value " + std::string(seed.name) + ": " + registry.error());
+      return Status::error(written.code(),
+                           "cannot seed registry value " + std::string(seed.name) + ": " + written.message());
     }
   }
   return Status();

@@ -194,8 +194,16 @@ class Host {
   }
 
   std::uint32_t start_program() {
-    Registry registry(machine_);
-    std::optional<RegistryValue> image = registry.get_value(RootKey::LocalMachine, service_key(name_), "ImagePath");
+    auto registry = machine_.open_registry();
+    if (!registry) {
+      start_error_ = registry.status().message();
+      return err::kAccessDenied;
+    }
+    Result<RegistryValue> image = (*registry)->get_value(RootKey::LocalMachine, service_key(name_), "ImagePath");
+    if (!image && image.status().code() != Status::Code::NotFound) {
+      start_error_ = image.status().message();
+      return err::kAccessDenied;
+    }
     const std::string command_line = image ? image->as_string() : std::string();
     std::vector<std::string> args = split_command_line(command_line);
     if (args.empty() || args[0].empty()) {
@@ -373,9 +381,9 @@ class Host {
     write_record();
     answer_controller(err::kSuccess);
     endpoint_.reset();
-    Registry registry(machine_);
-    if (registry.ok() && registry.get_value(RootKey::LocalMachine, service_key(name_), kDeleteFlagValue)) {
-      registry.delete_key(RootKey::LocalMachine, service_key(name_));
+    auto registry = machine_.open_registry();
+    if (registry && (*registry)->get_value(RootKey::LocalMachine, service_key(name_), kDeleteFlagValue)) {
+      (*registry)->delete_key(RootKey::LocalMachine, service_key(name_));
       fs::remove_file(status_path(machine_, name_));
     }
   }

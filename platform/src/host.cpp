@@ -7,7 +7,7 @@
 
 #include "host_name.h"
 #include "platform/limits.h"
-#include "platform/machine.h"
+#include "platform/machine_context.h"
 #include "platform/registry.h"
 
 namespace platform {
@@ -33,10 +33,9 @@ std::optional<unsigned> number_in_text(const std::string& text) {
 }  // namespace
 
 
-std::string computer_name(const Machine& machine) {
-  Registry registry(machine);
-  if (registry.ok()) {
-    if (auto value = registry.get_value(RootKey::LocalMachine, kComputerNameKey, "ComputerName")) {
+std::string computer_name(const MachineContext& machine) {
+  if (auto registry = machine.open_registry()) {
+    if (auto value = (*registry)->get_value(RootKey::LocalMachine, kComputerNameKey, "ComputerName")) {
       std::string name = value->as_string();
       if (!name.empty()) return cut_to_name_length(name);
     }
@@ -44,10 +43,11 @@ std::string computer_name(const Machine& machine) {
   return os::upper_case_host_name();
 }
 
-OsVersion os_version(const Machine& machine) {
+OsVersion os_version(const MachineContext& machine) {
   OsVersion version;
-  Registry registry(machine);
-  if (!registry.ok()) return version;
+  auto opened = machine.open_registry();
+  if (!opened) return version;
+  Registry& registry = **opened;
   auto dword = [&](const char* name) -> std::optional<unsigned> {
     auto value = registry.get_value(RootKey::LocalMachine, kVersionKey, name);
     if (!value || value->type != ValueType::Dword) return std::nullopt;

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "emulated_registry.h"
 #include "platform/machine.h"
 #include "platform/registry.h"
 #include "platform/spooler.h"
@@ -11,9 +12,7 @@
 namespace platform {
 
 Result<std::unique_ptr<Registry>> Machine::open_registry() const {
-  auto registry = std::make_unique<Registry>(registry_path());
-  if (!registry->ok()) return Status::error(Status::Code::IoError, registry->error());
-  return registry;
+  return open_emulated_registry(registry_path());
 }
 
 Result<std::unique_ptr<Spooler>> Machine::open_spooler() const { return std::make_unique<Spooler>(*this); }

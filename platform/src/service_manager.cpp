@@ -57,18 +57,21 @@ std::string new_token(Clock& clock) {
          std::to_string(static_cast<long long>(clock.unix_now()));
 }
 
-void write_config(Registry& registry, const std::string& key, const std::string& name, const ServiceConfig& config) {
-  registry.set_string(kRoot, key, "DisplayName", config.display_name.empty() ? name : config.display_name);
-  registry.set_string(kRoot, key, "ImagePath", config.command_line);
-  registry.set_dword(kRoot, key, "Start", static_cast<std::uint32_t>(config.start_type));
-  registry.set_dword(kRoot, key, "Type", config.service_type);
-  registry.set_dword(kRoot, key, "ErrorControl", 1);
-  registry.set_string(kRoot, key, "ObjectName", config.account);
+// Writes the whole configuration; the first write that fails says why.
+Status write_config(Registry& registry, const std::string& key, const std::string& name, const ServiceConfig& config) {
+  Status written =
+      registry.set_string(kRoot, key, "DisplayName", config.display_name.empty() ? name : config.display_name);
+  if (written) written = registry.set_string(kRoot, key, "ImagePath", config.command_line);
+  if (written) written = registry.set_dword(kRoot, key, "Start", static_cast<std::uint32_t>(config.start_type));
+  if (written) written = registry.set_dword(kRoot, key, "Type", config.service_type);
+  if (written) written = registry.set_dword(kRoot, key, "ErrorControl", 1);
+  if (written) written = registry.set_string(kRoot, key, "ObjectName", config.account);
+  if (!written) return written;
   if (config.description.empty()) {
-    registry.delete_value(kRoot, key, "Description");
-  } else {
-    registry.set_string(kRoot, key, "Description", config.description);
+    Status removed = registry.delete_value(kRoot, key, "Description");
+    return removed.code() == Status::Code::NotFound ? Status() : removed;
   }
+  return registry.set_string(kRoot, key, "Description", config.description);
 }
 
 }  // namespace
@@ -78,28 +81,35 @@ ServiceManager::ServiceManager(const Machine& machine, Clock& clock) : machine_(
 ServiceResult ServiceManager::create_service(const std::string& name, const ServiceConfig& config) {
   if (!valid_name(name)) return failure(err::kInvalidName, name);
   if (config.command_line.empty()) return failure(err::kInvalidParameter, name, "no program given");
-  Registry registry(machine_);
-  if (!registry.ok()) return failure(err::kAccessDenied, name, registry.error());
-  bool created = false;
+  auto opened = machine_.open_registry();
+  if (!opened) return failure(err::kAccessDenied, name, opened.status().message());
+  Registry& registry = **opened;
   const std::string key = service_key(name);
   if (registry.key_exists(kRoot, key)) return failure(err::kServiceExists, name);
-  if (!registry.create_key(kRoot, key, &created)) return failure(err::kAccessDenied, name, registry.error());
-  if (!created) return failure(err::kServiceExists, name);
-  write_config(registry, key, name, config);
+  Result<bool> created = registry.create_key(kRoot, key);
+  if (!created) return failure(err::kAccessDenied, name, created.status().message());
+  if (!*created) return failure(err::kServiceExists, name);
+  if (Status written = write_config(registry, key, name, config); !written) {
+    return failure(err::kAccessDenied, name, written.message());
+  }
   return {};
 }
 
 ServiceResult ServiceManager::open_service(const std::string& name) {
   if (!valid_name(name)) return failure(err::kServiceDoesNotExist, name);
-  Registry registry(machine_);
-  if (!registry.ok()) return failure(err::kAccessDenied, name, registry.error());
-  if (!registry.key_exists(kRoot, service_key(name))) return failure(err::kServiceDoesNotExist, name);
+  auto registry = machine_.open_registry();
+  if (!registry) return failure(err::kAccessDenied, name, registry.status().message());
+  Status exists = (*registry)->key_exists(kRoot, service_key(name));
+  if (exists.code() == Status::Code::NotFound) return failure(err::kServiceDoesNotExist, name);
+  if (!exists) return failure(err::kAccessDenied, name, exists.message());
   return {};
 }
 
 ServiceResult ServiceManager::query_config(const std::string& name, ServiceConfig& config) {
   if (ServiceResult opened = open_service(name); !opened) return opened;
-  Registry registry(machine_);
+  auto opened = machine_.open_registry();
+  if (!opened) return failure(err::kAccessDenied, name, opened.status().message());
+  Registry& registry = **opened;
   const std::string key = service_key(name);
   auto text = [&](const char* value) {
     auto found = registry.get_value(kRoot, key, value);
@@ -123,37 +133,50 @@ ServiceResult ServiceManager::query_config(const std::string& name, ServiceConfi
 ServiceResult ServiceManager::change_config(const std::string& name, const ServiceConfig& config) {
   if (ServiceResult opened = open_service(name); !opened) return opened;
   if (config.command_line.empty()) return failure(err::kInvalidParameter, name, "no program given");
-  Registry registry(machine_);
-  write_config(registry, service_key(name), name, config);
+  auto registry = machine_.open_registry();
+  if (!registry) return failure(err::kAccessDenied, name, registry.status().message());
+  if (Status written = write_config(**registry, service_key(name), name, config); !written) {
+    return failure(err::kAccessDenied, name, written.message());
+  }
   return {};
 }
 
 ServiceResult ServiceManager::delete_service(const std::string& name) {
   if (ServiceResult opened = open_service(name); !opened) return opened;
-  Registry registry(machine_);
+  auto opened = machine_.open_registry();
+  if (!opened) return failure(err::kAccessDenied, name, opened.status().message());
+  Registry& registry = **opened;
   const std::string key = service_key(name);
   if (registry.get_value(kRoot, key, kDeleteFlagValue)) return failure(err::kServiceMarkedForDelete, name);
   if (host_running(machine_, name)) {
-    registry.set_dword(kRoot, key, kDeleteFlagValue, 1);
+    if (Status marked = registry.set_dword(kRoot, key, kDeleteFlagValue, 1); !marked) {
+      return failure(err::kAccessDenied, name, marked.message());
+    }
     // The host may have ended between the two looks; then nobody else will remove the key.
     if (host_running(machine_, name)) return {};
   }
-  if (!registry.delete_key(kRoot, key)) return failure(err::kAccessDenied, name, registry.error());
+  if (Status deleted = registry.delete_key(kRoot, key); !deleted) {
+    return failure(err::kAccessDenied, name, deleted.message());
+  }
   fs::remove_file(status_path(machine_, name));
   return {};
 }
 
 std::vector<std::string> ServiceManager::service_names() {
-  Registry registry(machine_);
-  if (!registry.ok()) return {};
-  return registry.sub_keys(kRoot, kServicesKey);
+  auto registry = machine_.open_registry();
+  if (!registry) return {};
+  auto names = (*registry)->sub_keys(kRoot, kServicesKey);
+  return names ? std::move(*names) : std::vector<std::string>();
 }
 
 ServiceResult ServiceManager::start_service(const std::string& name, const std::vector<std::string>& arguments) {
   ServiceConfig config;
   if (ServiceResult found = query_config(name, config); !found) return found;
-  Registry registry(machine_);
-  if (registry.get_value(kRoot, service_key(name), kDeleteFlagValue)) return failure(err::kServiceMarkedForDelete, name);
+  auto registry = machine_.open_registry();
+  if (!registry) return failure(err::kAccessDenied, name, registry.status().message());
+  if ((*registry)->get_value(kRoot, service_key(name), kDeleteFlagValue)) {
+    return failure(err::kServiceMarkedForDelete, name);
+  }
   if (config.start_type == ServiceStartType::Disabled) return failure(err::kServiceDisabled, name);
   // A host that has recorded the stop is only ending; give it the time to go.
   const RealDeadline ending_bound(kServiceRequestTimeoutMs);

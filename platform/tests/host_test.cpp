@@ -6,6 +6,7 @@
 
 
 #include "machine_test_support.h"
+#include "test_registry.h"
 #include "platform/limits.h"
 #include "platform/registry.h"
 
@@ -20,8 +21,8 @@ class HostTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(platform::fs::make_directories(scratch_.machine().directory()));
-    registry_ = std::make_unique<platform::Registry>(scratch_.machine());
-    ASSERT_TRUE(registry_->ok()) << registry_->error();
+    registry_ = machine_test::open_test_registry(scratch_.machine());
+    ASSERT_TRUE(registry_);
   }
   const platform::Machine& machine() const { return scratch_.machine(); }
   platform::Registry& registry() { return *registry_; }

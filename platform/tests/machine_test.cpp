@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "machine_test_support.h"
+#include "test_registry.h"
 #include "platform/fs.h"
 #include "platform/registry.h"
 
@@ -128,8 +129,9 @@ TEST(MachineInitialisationTest, SeedsTheSystemValuesAndTheFolders) {
       {"SYSTEM\\CurrentControlSet\\Control\\ComputerName\\ComputerName", "ComputerName", ValueType::String,
        sz(machine_test::upper_host_name())},
   };
-  platform::Registry registry(machine);
-  ASSERT_TRUE(registry.ok()) << registry.error();
+  auto registry_opened = machine_test::open_test_registry(machine);
+  ASSERT_TRUE(registry_opened);
+  platform::Registry& registry = *registry_opened;
   for (const Seed& seed : seeds) {
     auto value = registry.get_value(RootKey::LocalMachine, seed.key, seed.name);
     ASSERT_TRUE(value) << seed.name;
@@ -151,7 +153,9 @@ TEST(MachineInitialisationTest, KeepsValuesAlreadyPresent) {
   const Machine& machine = scratch.machine();
   ASSERT_TRUE(platform::fs::make_directories(machine.directory()));
   {
-    platform::Registry registry(machine);
+    auto registry_opened = machine_test::open_test_registry(machine);
+    ASSERT_TRUE(registry_opened);
+    platform::Registry& registry = *registry_opened;
     ASSERT_TRUE(registry.set_string(RootKey::LocalMachine, "software\\microsoft\\windows\\currentversion",
                                     "programfilesdir", "/opt/programs"));
     ASSERT_TRUE(registry.set_dword(RootKey::LocalMachine, kNtKey, "CurrentMajorVersionNumber", 11));
@@ -162,14 +166,17 @@ TEST(MachineInitialisationTest, KeepsValuesAlreadyPresent) {
   const platform::Status again = platform::initialise_machine(machine);
   ASSERT_TRUE(again.ok()) << "running it again is harmless: " << again.message();
 
-  platform::Registry registry(machine);
+  auto registry_opened = machine_test::open_test_registry(machine);
+  ASSERT_TRUE(registry_opened);
+  platform::Registry& registry = *registry_opened;
   EXPECT_EQ(registry.get_value(RootKey::LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir")
                 ->as_string(),
             "/opt/programs");
   EXPECT_EQ(registry.get_value(RootKey::LocalMachine, kNtKey, "CurrentMajorVersionNumber")->as_dword(), 11u);
   EXPECT_EQ(registry.get_value(RootKey::LocalMachine, kNtKey, "ProductName")->as_string(), "Custom");
   EXPECT_EQ(registry.get_value(RootKey::LocalMachine, kNtKey, "CurrentBuildNumber")->as_string(), "19045");
-  EXPECT_EQ(registry.value_names(RootKey::LocalMachine, kNtKey).size(), 5u) << "no duplicate in another case";
+  EXPECT_EQ(machine_test::listed(registry.value_names(RootKey::LocalMachine, kNtKey)).size(), 5u)
+      << "no duplicate in another case";
 }
 
 TEST(MachineInitialisationTest, DirectoryThatCannotBeCreatedGivesAOneLineReason) {

@@ -12,13 +12,16 @@
 #include "machine_test_support.h"
 #include "platform/fs.h"
 #include "platform/machine.h"
+#include "test_registry.h"
 
 namespace {
 
 using platform::Registry;
+using platform::Status;
 using platform::RegistryValue;
 using platform::RootKey;
 using platform::ValueType;
+using machine_test::listed;
 using ::testing::ElementsAre;
 
 constexpr RootKey HKLM = RootKey::LocalMachine;
@@ -27,8 +30,8 @@ class RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(platform::fs::make_directories(scratch_.machine().directory()));
-    registry_ = std::make_unique<Registry>(scratch_.machine());
-    ASSERT_TRUE(registry_->ok()) << registry_->error();
+    registry_ = machine_test::open_test_registry(scratch_.machine());
+    ASSERT_TRUE(registry_);
   }
 
   Registry& registry() { return *registry_; }
@@ -78,20 +81,21 @@ TEST_F(RegistryTest, KeysAndValueNamesCompareWithoutRegardToCase) {
   // Writing through another spelling replaces the value and keeps the names as first created.
   ASSERT_TRUE(registry().set_dword(HKLM, "SOFTWARE\\VELMORA\\SETTINGS", "PORT NUMBER", 9100));
   EXPECT_EQ(registry().get_value(HKLM, "Software\\Velmora\\Settings", "Port Number")->as_dword(), 9100u);
-  EXPECT_THAT(registry().value_names(HKLM, "Software\\Velmora\\Settings"), ElementsAre("Port Number"));
-  EXPECT_THAT(registry().sub_keys(HKLM, "software"), ElementsAre("Velmora"));
+  EXPECT_THAT(listed(registry().value_names(HKLM, "Software\\Velmora\\Settings")), ElementsAre("Port Number"));
+  EXPECT_THAT(listed(registry().sub_keys(HKLM, "software")), ElementsAre("Velmora"));
 
-  bool created = true;
-  ASSERT_TRUE(registry().create_key(HKLM, "software\\velmora", &created));
-  EXPECT_FALSE(created);
-  ASSERT_TRUE(registry().create_key(HKLM, "software\\velmora\\New", &created));
-  EXPECT_TRUE(created);
+  auto created = registry().create_key(HKLM, "software\\velmora");
+  ASSERT_TRUE(created);
+  EXPECT_FALSE(*created);
+  created = registry().create_key(HKLM, "software\\velmora\\New");
+  ASSERT_TRUE(created);
+  EXPECT_TRUE(*created);
 }
 
 TEST_F(RegistryTest, EmptyAndDoubledSeparatorsNameTheSameKey) {
   ASSERT_TRUE(registry().set_string(HKLM, "\\Software\\\\Velmora\\", "Name", "x"));
   EXPECT_TRUE(registry().get_value(HKLM, "Software\\Velmora", "Name"));
-  EXPECT_THAT(registry().sub_keys(HKLM, "Software"), ElementsAre("Velmora"));
+  EXPECT_THAT(listed(registry().sub_keys(HKLM, "Software")), ElementsAre("Velmora"));
 }
 
 TEST_F(RegistryTest, DefaultValueIsTheEmptyNameAndEnumeratesFirst) {
@@ -99,7 +103,7 @@ TEST_F(RegistryTest, DefaultValueIsTheEmptyNameAndEnumeratesFirst) {
   ASSERT_TRUE(registry().set_string(HKLM, "Software\\Test", "Named", "named"));
   EXPECT_EQ(registry().get_value(HKLM, "Software\\Test", "")->as_string(), "default");
   EXPECT_EQ(registry().get_value(HKLM, "Software\\Test", "Named")->as_string(), "named");
-  EXPECT_THAT(registry().value_names(HKLM, "Software\\Test"), ElementsAre("", "Named"));
+  EXPECT_THAT(listed(registry().value_names(HKLM, "Software\\Test")), ElementsAre("", "Named"));
 }
 
 TEST_F(RegistryTest, EnumerationListsDirectChildrenInCreatedCaseSortedWithoutRegardToCase) {
@@ -108,11 +112,11 @@ TEST_F(RegistryTest, EnumerationListsDirectChildrenInCreatedCaseSortedWithoutReg
   }
   for (const char* name : {"zeta", "Eta", "alpha"}) ASSERT_TRUE(registry().set_dword(HKLM, "Software\\Test", name, 1));
 
-  EXPECT_THAT(registry().sub_keys(HKLM, "Software\\Test"), ElementsAre("Alpha", "beta", "gamma"));
-  EXPECT_THAT(registry().value_names(HKLM, "Software\\Test"), ElementsAre("alpha", "Eta", "zeta"));
-  EXPECT_THAT(registry().sub_keys(HKLM, ""), ElementsAre("Software"));
-  EXPECT_TRUE(registry().sub_keys(HKLM, "Software\\Missing").empty());
-  EXPECT_TRUE(registry().value_names(HKLM, "Software\\Missing").empty());
+  EXPECT_THAT(listed(registry().sub_keys(HKLM, "Software\\Test")), ElementsAre("Alpha", "beta", "gamma"));
+  EXPECT_THAT(listed(registry().value_names(HKLM, "Software\\Test")), ElementsAre("alpha", "Eta", "zeta"));
+  EXPECT_THAT(listed(registry().sub_keys(HKLM, "")), ElementsAre("Software"));
+  EXPECT_TRUE(listed(registry().sub_keys(HKLM, "Software\\Missing")).empty());
+  EXPECT_TRUE(listed(registry().value_names(HKLM, "Software\\Missing")).empty());
 }
 
 TEST_F(RegistryTest, RootKeysAreSeparate) {
@@ -141,27 +145,26 @@ TEST_F(RegistryTest, DeletingAKeyTakesItsValuesAndSubKeysButNotItsNeighbours) {
 
   // Re-created, the key starts empty.
   ASSERT_TRUE(registry().create_key(HKLM, "A\\B"));
-  EXPECT_TRUE(registry().sub_keys(HKLM, "A\\B").empty());
-  EXPECT_TRUE(registry().value_names(HKLM, "A\\B").empty());
+  EXPECT_TRUE(listed(registry().sub_keys(HKLM, "A\\B")).empty());
+  EXPECT_TRUE(listed(registry().value_names(HKLM, "A\\B")).empty());
 }
 
-TEST_F(RegistryTest, DeletingWhatIsNotThereFailsWithoutAnError) {
+TEST_F(RegistryTest, WhatIsNotThereIsNotFoundRatherThanAnError) {
   ASSERT_TRUE(registry().set_string(HKLM, "Software\\Test", "Name", "x"));
   ASSERT_TRUE(registry().delete_value(HKLM, "software\\test", "NAME"));
   EXPECT_FALSE(registry().get_value(HKLM, "Software\\Test", "Name"));
   EXPECT_TRUE(registry().key_exists(HKLM, "Software\\Test")) << "deleting a value keeps its key";
 
-  EXPECT_FALSE(registry().delete_value(HKLM, "Software\\Test", "Name"));
-  EXPECT_EQ(registry().error(), "");
-  EXPECT_FALSE(registry().delete_key(HKLM, "Software\\Missing"));
-  EXPECT_EQ(registry().error(), "");
+  EXPECT_EQ(registry().delete_value(HKLM, "Software\\Test", "Name").code(), Status::Code::NotFound);
+  EXPECT_EQ(registry().delete_key(HKLM, "Software\\Missing").code(), Status::Code::NotFound);
+  EXPECT_EQ(registry().get_value(HKLM, "Software\\Test", "Name").status().code(), Status::Code::NotFound);
+  EXPECT_EQ(registry().key_exists(HKLM, "Software\\Missing").code(), Status::Code::NotFound);
 }
 
 TEST_F(RegistryTest, RootKeyCannotBeDeleted) {
   ASSERT_TRUE(registry().set_string(HKLM, "Software", "Name", "x"));
-  EXPECT_FALSE(registry().delete_key(HKLM, ""));
-  EXPECT_FALSE(registry().delete_key(HKLM, "\\"));
-  EXPECT_NE(registry().error(), "");
+  EXPECT_EQ(registry().delete_key(HKLM, "").code(), Status::Code::InvalidArgument);
+  EXPECT_EQ(registry().delete_key(HKLM, "\\").code(), Status::Code::InvalidArgument);
   EXPECT_TRUE(registry().get_value(HKLM, "Software", "Name"));
 }
 
@@ -171,10 +174,10 @@ TEST_F(RegistryTest, ValuesSurviveTheWriterAndAreSeenByAnotherProcess) {
   ASSERT_TRUE(writer.started());
   ASSERT_EQ(writer.wait(), 0);
 
-  Registry reader(scratch_.machine());
-  ASSERT_TRUE(reader.ok()) << reader.error();
+  std::unique_ptr<Registry> reader = machine_test::open_test_registry(scratch_.machine());
+  ASSERT_TRUE(reader);
   for (int i = 0; i < 5; ++i) {
-    auto value = reader.get_value(HKLM, "Software\\Concurrent", "wsolo-" + std::to_string(i));
+    auto value = reader->get_value(HKLM, "Software\\Concurrent", "wsolo-" + std::to_string(i));
     ASSERT_TRUE(value) << i;
     EXPECT_EQ(value->as_dword(), static_cast<std::uint32_t>(i));
   }
@@ -195,10 +198,12 @@ TEST(RegistryConcurrencyTest, SeveralProcessesWritingAtOnceLoseNothing) {
   }
   for (auto& writer : writers) EXPECT_EQ(writer->wait(), 0);
 
-  Registry registry(scratch.machine());
-  ASSERT_TRUE(registry.ok()) << registry.error();
-  EXPECT_EQ(registry.value_names(HKLM, "Software\\Concurrent").size(), static_cast<std::size_t>(kWriters * kValuesEach));
-  EXPECT_EQ(registry.sub_keys(HKLM, "Software\\Concurrent").size(), 10u);
+  std::unique_ptr<Registry> opened = machine_test::open_test_registry(scratch.machine());
+  ASSERT_TRUE(opened);
+  Registry& registry = *opened;
+  EXPECT_EQ(listed(registry.value_names(HKLM, "Software\\Concurrent")).size(),
+            static_cast<std::size_t>(kWriters * kValuesEach));
+  EXPECT_EQ(listed(registry.sub_keys(HKLM, "Software\\Concurrent")).size(), 10u);
   for (int w = 0; w < kWriters; ++w) {
     for (int i = 0; i < kValuesEach; ++i) {
       const std::string name = "w" + std::to_string(w) + "-" + std::to_string(i);
@@ -250,30 +255,27 @@ TEST(RegistryDamageTest, FileThatIsNotADatabaseGivesAClearErrorAndNoCrash) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     platform::fs::TempDirectory folder;
-    const std::string path = folder.path() + "/registry.db";
+    const platform::Machine machine(folder.path());
+    const std::string path = machine.registry_path();
     ASSERT_TRUE(platform::fs::write_file_atomic(path, c.contents));
 
-    Registry registry(path);
-    EXPECT_FALSE(registry.ok());
-    EXPECT_THAT(registry.error(), ::testing::HasSubstr(path));
-    EXPECT_THAT(registry.error(), ::testing::HasSubstr("corrupt or not a database"));
-    EXPECT_EQ(registry.error().find('\n'), std::string::npos);
-    // Every call fails quietly and keeps the reason.
-    EXPECT_FALSE(registry.set_string(HKLM, "Software", "Name", "x"));
-    EXPECT_FALSE(registry.get_value(HKLM, "Software", "Name"));
-    EXPECT_FALSE(registry.key_exists(HKLM, "Software"));
-    EXPECT_TRUE(registry.sub_keys(HKLM, "").empty());
-    EXPECT_THAT(registry.error(), ::testing::HasSubstr("corrupt or not a database"));
+    auto registry = machine.open_registry();
+    ASSERT_FALSE(registry);
+    EXPECT_EQ(registry.status().code(), Status::Code::Corrupt);
+    EXPECT_THAT(registry.status().message(), ::testing::HasSubstr(path));
+    EXPECT_THAT(registry.status().message(), ::testing::HasSubstr("corrupt or not a database"));
+    EXPECT_EQ(registry.status().message().find('\n'), std::string::npos);
     EXPECT_EQ(platform::fs::read_file(path), c.contents) << "a damaged file is left as it was";
   }
 }
 
 TEST(RegistryDamageTest, DatabaseThatCannotBeOpenedNamesItsPath) {
   platform::fs::TempDirectory folder;
-  const std::string path = folder.path() + "/missing-folder/registry.db";
-  Registry registry(path);
-  EXPECT_FALSE(registry.ok());
-  EXPECT_THAT(registry.error(), ::testing::HasSubstr(path));
+  const platform::Machine machine(folder.path() + "/missing-folder");
+  auto registry = machine.open_registry();
+  ASSERT_FALSE(registry);
+  EXPECT_NE(registry.status().code(), Status::Code::Ok);
+  EXPECT_THAT(registry.status().message(), ::testing::HasSubstr(machine.registry_path()));
 }
 
 TEST(RootKeyNameTest, AcceptsShortAndLongNamesInAnyCase) {

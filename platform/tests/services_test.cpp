@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "machine_test_support.h"
+#include "test_registry.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/machine.h"
@@ -85,7 +86,9 @@ class ServicesTest : public ::testing::Test {
 
 TEST_F(ServicesTest, ConfigurationLivesInTheRegistry) {
   ASSERT_TRUE(create("KalviSvc", "normal", ServiceStartType::Automatic));
-  platform::Registry registry(machine_);
+  auto registry_opened = machine_test::open_test_registry(machine_);
+  ASSERT_TRUE(registry_opened);
+  platform::Registry& registry = *registry_opened;
   const std::string key = "SYSTEM\\CurrentControlSet\\Services\\KalviSvc";
   EXPECT_EQ(registry.get_value(platform::RootKey::LocalMachine, key, "Start")->as_dword(), 2u);
   EXPECT_EQ(registry.get_value(platform::RootKey::LocalMachine, key, "Type")->as_dword(), 0x10u);

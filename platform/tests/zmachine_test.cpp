@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "machine_test_support.h"
+#include "test_registry.h"
 #include "platform/fs.h"
 #include "platform/registry.h"
 
@@ -44,7 +45,9 @@ TEST_F(ZmachineTest, InitialisesTheMachineAndManagesRegistryValues) {
 
   // What the tool wrote, the library reads, with the documented encoding.
   {
-    platform::Registry registry(scratch_.machine());
+    auto registry_opened = machine_test::open_test_registry(scratch_.machine());
+    ASSERT_TRUE(registry_opened);
+    platform::Registry& registry = *registry_opened;
     auto value = registry.get_value(platform::RootKey::LocalMachine, kSettingsKey, "Port Number");
     ASSERT_TRUE(value);
     EXPECT_EQ(value->type, platform::ValueType::Dword);

@@ -180,7 +180,8 @@ int run_kalvi(const std::string& argument_text) {
     return 0;
   }
   config.settings = read_rules_settings(config.rules_path);
-  platform::Registry registry(*machine);
+  const auto registry_owner = platform::registry_or_unavailable(machine->open_registry());
+  platform::Registry& registry = *registry_owner;
   config.reload_ms = read_reload_interval(registry);
 
   std::unique_ptr<platform::Endpoint> endpoint = claim_endpoint(*machine);

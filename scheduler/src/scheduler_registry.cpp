@@ -14,7 +14,7 @@ constexpr platform::RootKey kRoot = platform::RootKey::LocalMachine;
 
 // The DWORD value `name`, written with `fallback` when it is missing.
 std::uint32_t read_or_seed(platform::Registry& registry, const char* name, std::uint32_t fallback) {
-  std::optional<platform::RegistryValue> value = registry.get_value(kRoot, kSchedulerKey, name);
+  platform::Result<platform::RegistryValue> value = registry.get_value(kRoot, kSchedulerKey, name);
   if (!value) {
     registry.set_dword(kRoot, kSchedulerKey, name, fallback);
     return fallback;
@@ -26,7 +26,7 @@ std::uint32_t read_or_seed(platform::Registry& registry, const char* name, std::
 }  // namespace
 
 std::int64_t read_reload_interval(platform::Registry& registry) {
-  if (!registry.ok() || !registry.create_key(kRoot, kSchedulerKey)) return kDefaultReloadMs;
+  if (!registry.create_key(kRoot, kSchedulerKey)) return kDefaultReloadMs;
   const std::int64_t reload = read_or_seed(registry, "Reload", static_cast<std::uint32_t>(kDefaultReloadMs));
   read_or_seed(registry, "debugflag", 0);
   return std::clamp<std::int64_t>(reload, kMinReloadMs, kMaxReloadMs);

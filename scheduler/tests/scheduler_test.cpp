@@ -11,6 +11,7 @@
 #include "listing.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
+#include "platform/machine.h"
 #include "platform/registry.h"
 #include "rules_file.h"
 #include "scheduler.h"
@@ -214,8 +215,8 @@ TEST_F(SchedulerTest, RulesFileBoundsAndSettings) {
 }
 
 TEST_F(SchedulerTest, ReloadValueInTheRegistryIsSeededAndCut) {
-  platform::Registry registry(folder_.path() + "/registry.db");
-  ASSERT_TRUE(registry.ok());
+  const auto registry_owner = platform::registry_or_unavailable(platform::Machine(folder_.path()).open_registry());
+  platform::Registry& registry = *registry_owner;
   const auto root = platform::RootKey::LocalMachine;
   EXPECT_EQ(scheduler::read_reload_interval(registry), 3600000);
   EXPECT_EQ(registry.get_value(root, scheduler::kSchedulerKey, "Reload")->as_dword(), 3600000u);

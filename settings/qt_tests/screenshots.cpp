@@ -10,6 +10,7 @@
 #include "notification_windows.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
+#include "platform/machine.h"
 #include "platform/registry.h"
 #include "schedule_windows.h"
 #include "zencfg_window.h"
@@ -67,7 +68,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
 
   platform::fs::TempDirectory dir("zencfg-shots");
-  platform::Registry registry(platform::fs::join(dir.path(), "registry.db"));
+  const auto registry_owner = platform::registry_or_unavailable(platform::Machine(dir.path()).open_registry());
+  platform::Registry& registry = *registry_owner;
   ravlin::SettingsRegistry settings(registry);
   settings.WriteNumber("Port Number", 11562);
   settings.WriteString("Location", "Second floor, print room");

@@ -22,6 +22,7 @@
 #include "notification_windows.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
+#include "platform/machine.h"
 #include "platform/registry.h"
 #include "schedule_windows.h"
 #include "zencfg_window.h"
@@ -96,7 +97,9 @@ class GatedChecker : public MailServerChecker {
 // Everything one test works on, in its own folder.
 struct Machine {
   platform::fs::TempDirectory dir{"zencfg-view"};
-  platform::Registry registry{platform::fs::join(dir.path(), "registry.db")};
+  std::unique_ptr<platform::Registry> registry_owner =
+      platform::registry_or_unavailable(platform::Machine(dir.path()).open_registry());
+  platform::Registry& registry = *registry_owner;
   ravlin::SettingsRegistry settings{registry};
   std::string mailer_path = platform::fs::join(dir.path(), "Dovrin.ini");
   std::string rules_path = platform::fs::join(dir.path(), "kalvi.ini");

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "machine_seams.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
+#include "platform/machine.h"
 #include "platform/registry.h"
 
 namespace zencfg::testing {
@@ -54,8 +56,9 @@ class FakeStarter : public ProgramStarter {
 class SettingsFixture : public ::testing::Test {
  protected:
   platform::fs::TempDirectory dir_{"zencfg-test"};
-  platform::Registry registry_{platform::fs::join(dir_.path(), "registry.db")};
-  ravlin::SettingsRegistry settings_{registry_};
+  std::unique_ptr<platform::Registry> registry_ =
+      platform::registry_or_unavailable(platform::Machine(dir_.path()).open_registry());
+  ravlin::SettingsRegistry settings_{*registry_};
   std::string mailer_path_ = platform::fs::join(dir_.path(), "Dovrin.ini");
   std::string rules_path_ = platform::fs::join(dir_.path(), "kalvi.ini");
   zentari::CMailerIni mailer_{mailer_path_, kBuiltCryptoLibrary};
@@ -73,14 +76,14 @@ class SettingsFixture : public ::testing::Test {
   void set_file_value(const std::string& section, const std::string& key, const std::string& value) const {
     ASSERT_TRUE(platform::ini::write_string(mailer_path_, section, key, value));
   }
-  std::optional<platform::RegistryValue> reg(const std::string& name) {
-    return registry_.get_value(ravlin::kSettingsRoot, ravlin::kSettingsKeyPath, name);
+  platform::Result<platform::RegistryValue> reg(const std::string& name) {
+    return registry_->get_value(ravlin::kSettingsRoot, ravlin::kSettingsKeyPath, name);
   }
   void set_reg_string(const std::string& name, const std::string& text) {
-    ASSERT_TRUE(registry_.set_string(ravlin::kSettingsRoot, ravlin::kSettingsKeyPath, name, text));
+    ASSERT_TRUE(registry_->set_string(ravlin::kSettingsRoot, ravlin::kSettingsKeyPath, name, text));
   }
   void set_reg_number(const std::string& name, std::uint32_t number) {
-    ASSERT_TRUE(registry_.set_dword(ravlin::kSettingsRoot, ravlin::kSettingsKeyPath, name, number));
+    ASSERT_TRUE(registry_->set_dword(ravlin::kSettingsRoot, ravlin::kSettingsKeyPath, name, number));
   }
   std::string file_bytes(const std::string& path) const { return platform::fs::read_file(path).value_or(""); }
 };

@@ -36,7 +36,7 @@ TEST_F(Migration, SmtpPortIsCopiedOnlyWhenTheFileHasNoValidOne) {
     migrate_registry_mail_settings(settings_, mailer_);
     EXPECT_EQ(file_value("SMTPSERVER", "SMTP Server Port Number"),
               c.result ? std::optional<std::string>(*c.result) : std::nullopt);
-    EXPECT_FALSE(reg("SMTP Server Port Number").has_value());
+    EXPECT_FALSE(reg("SMTP Server Port Number").ok());
   }
 }
 
@@ -63,8 +63,8 @@ TEST_F(Migration, SwitchesAreOnOnlyForUpperCaseOn) {
     migrate_registry_mail_settings(settings_, mailer_);
     EXPECT_EQ(file_value("NOTIFICATION", "Notification"), c.result);
     EXPECT_EQ(file_value("REPORT", "Email Report"), c.result);
-    EXPECT_FALSE(reg("Notification").has_value());
-    EXPECT_FALSE(reg("Email Report").has_value());
+    EXPECT_FALSE(reg("Notification").ok());
+    EXPECT_FALSE(reg("Email Report").ok());
   }
 }
 
@@ -79,7 +79,7 @@ TEST_F(Migration, AddressesServerAndFormatGoWhereTheFileIsEmpty) {
   EXPECT_EQ(file_value("SMTPSERVER", "SMTP Server Address"), "mail.example.com");
   EXPECT_EQ(file_value("REPORT", "Report Format"), "XML");
   for (const char* name : {"Notification Email Address", "SMTP Server Address", "Report Format"}) {
-    EXPECT_FALSE(reg(name).has_value()) << name;
+    EXPECT_FALSE(reg(name).ok()) << name;
   }
 }
 
@@ -89,7 +89,7 @@ TEST_F(Migration, AddressIsNotCopiedWhenEitherFileAddressIsSet) {
   migrate_registry_mail_settings(settings_, mailer_);
   EXPECT_FALSE(file_value("NOTIFICATION", "Email Address").has_value());
   EXPECT_EQ(file_value("REPORT", "Email Address"), "boss@example.com");
-  EXPECT_FALSE(reg("Notification Email Address").has_value());
+  EXPECT_FALSE(reg("Notification Email Address").ok());
 }
 
 TEST_F(Migration, DamagedRegistryValuesWriteNothing) {
@@ -101,13 +101,13 @@ TEST_F(Migration, DamagedRegistryValuesWriteNothing) {
   EXPECT_FALSE(file_value("SMTPSERVER", "SMTP Server Address").has_value());
   EXPECT_FALSE(file_value("REPORT", "x").has_value());
   EXPECT_FALSE(file_value("REPORT", "Report Format").has_value());
-  EXPECT_TRUE(reg("SMTP Server Port Number").has_value());
+  EXPECT_TRUE(reg("SMTP Server Port Number").ok());
 }
 
 TEST_F(Migration, InstallDirBecomesTheCurrentFolderOnlyFromAnExistingKey) {
   const std::string before = platform::fs::current_directory();
   EXPECT_FALSE(enter_install_dir(settings_)) << "the key did not exist";
-  EXPECT_TRUE(registry_.key_exists(ravlin::kSettingsRoot, ravlin::kSettingsKeyPath));
+  EXPECT_TRUE(registry_->key_exists(ravlin::kSettingsRoot, ravlin::kSettingsKeyPath));
   set_reg_string("Install Dir", "");
   EXPECT_FALSE(enter_install_dir(settings_));
   set_reg_string("Install Dir", dir_.path());

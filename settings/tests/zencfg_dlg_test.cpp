@@ -65,7 +65,7 @@ TEST_F(ZencfgDlgTest, AgentPortFromTheRegistryOrTheDefault) {
     const char* shown;
   } cases[] = {{std::nullopt, "11562"}, {0, "11562"}, {70000, "11562"}, {1, "1"}, {161, "161"}};
   for (const Case& c : cases) {
-    registry_.delete_value(ravlin::kSettingsRoot, ravlin::kSettingsKeyPath, "Port Number");
+    registry_->delete_value(ravlin::kSettingsRoot, ravlin::kSettingsKeyPath, "Port Number");
     if (c.stored) set_reg_number("Port Number", *c.stored);
     dialog_.initialise();
     EXPECT_EQ(view_.current.agent_port, c.shown);
@@ -145,7 +145,7 @@ TEST_F(ZencfgDlgTest, AgentStateFromTheServiceOrTheTrayAgent) {
     services_.state = c.service;
     objects_.held.clear();
     if (c.tray_agent) objects_.held.insert("RavlinMutex");
-    registry_.delete_value(ravlin::kSettingsRoot, ravlin::kSettingsKeyPath, "Order");
+    registry_->delete_value(ravlin::kSettingsRoot, ravlin::kSettingsKeyPath, "Order");
     if (c.order) set_reg_string("Order", *c.order);
     dialog_.initialise();
     EXPECT_EQ(view_.status, c.status);
@@ -219,7 +219,7 @@ TEST_F(ZencfgDlgTest, BadPortsStopOkSendNowAndAccountSettings) {
   EXPECT_FALSE(view_.account_opened_with.has_value());
   EXPECT_TRUE(starter_.started.empty());
   EXPECT_FALSE(platform::fs::exists(mailer_path_));
-  EXPECT_FALSE(reg("Port Number").has_value());
+  EXPECT_FALSE(reg("Port Number").ok());
 }
 
 TEST_F(ZencfgDlgTest, OkStoresEveryFieldAndCancelStoresNothing) {
@@ -240,7 +240,7 @@ TEST_F(ZencfgDlgTest, OkStoresEveryFieldAndCancelStoresNothing) {
   dialog_.on_cancel();
   EXPECT_EQ(view_.closed, false);
   EXPECT_FALSE(platform::fs::exists(mailer_path_));
-  EXPECT_FALSE(reg("Location").has_value());
+  EXPECT_FALSE(reg("Location").ok());
 
   dialog_.on_ok();
   EXPECT_EQ(view_.closed, true);
@@ -304,7 +304,7 @@ TEST_F(ZencfgDlgTest, DefaultButtonFillsThePortFieldOnly) {
   set_reg_number("Default Port Number", 20000);
   dialog_.on_default();
   EXPECT_EQ(view_.current.agent_port, "20000");
-  EXPECT_FALSE(reg("Port Number").has_value());
+  EXPECT_FALSE(reg("Port Number").ok());
 }
 
 TEST_F(ZencfgDlgTest, AccountSettingsGetTheServerFieldsAndGiveThemBack) {

@@ -40,7 +40,8 @@ class ZencfgProgram : public ::testing::Test {
 
 TEST_F(ZencfgProgram, SecondInstanceEndsAtOnceAndTheFirstWorksInTheInstallationFolder) {
   {
-    platform::Registry registry(machine_);
+    const auto registry_owner = platform::registry_or_unavailable(machine_.open_registry());
+    platform::Registry& registry = *registry_owner;
     ASSERT_TRUE(registry.set_string(platform::RootKey::LocalMachine, "Software\\Velmora\\Zentari\\Settings",
                                     "Install Dir", install_));
     ASSERT_TRUE(registry.set_string(platform::RootKey::LocalMachine, "Software\\Velmora\\Zentari\\Settings",

@@ -46,7 +46,8 @@ inline Captured run_captured(const std::string& command_line, int timeout_second
 inline std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
 inline std::string agent_string(const platform::Machine& machine, const std::string& name) {
-  platform::Registry registry(machine);
+  const auto registry_owner = platform::registry_or_unavailable(machine.open_registry());
+  platform::Registry& registry = *registry_owner;
   auto value = registry.get_value(platform::RootKey::LocalMachine, kAgentSettingsKey, name);
   return value ? value->as_string() : "<absent>";
 }

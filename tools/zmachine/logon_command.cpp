@@ -37,11 +37,12 @@ int run_logon_command(const platform::Machine& machine, const std::vector<std::s
     std::cerr << "zmachine logon: unexpected argument \"" << args.front() << "\" (see zmachine logon --help)\n";
     return kExitUsage;
   }
-  platform::Registry registry(machine);
-  if (!registry.ok()) {
-    std::cerr << "zmachine logon: " << registry.error() << "\n";
+  auto opened = machine.open_registry();
+  if (!opened) {
+    std::cerr << "zmachine logon: " << opened.status().message() << "\n";
     return kExitFailure;
   }
+  platform::Registry& registry = **opened;
   // The programs of the log-on find their machine in the environment, as every program does.
   if (platform::Machine::default_directory() != machine.directory()) {
     std::cerr << "zmachine logon: the log-on's programs would not run on " << machine.directory()
@@ -49,7 +50,12 @@ int run_logon_command(const platform::Machine& machine, const std::vector<std::s
     return kExitUsage;
   }
   constexpr auto root = platform::RootKey::LocalMachine;
-  for (const std::string& name : registry.value_names(root, kRunOnceKey)) {
+  platform::Result<std::vector<std::string>> names = registry.value_names(root, kRunOnceKey);
+  if (!names) {
+    std::cerr << "zmachine logon: " << names.status().message() << "\n";
+    return kExitFailure;
+  }
+  for (const std::string& name : *names) {
     auto value = registry.get_value(root, kRunOnceKey, name);
     registry.delete_value(root, kRunOnceKey, name);
     if (!value || value->type != platform::ValueType::String) {

@@ -36,11 +36,11 @@ int usage_error(const std::string& message) {
   return kExitUsage;
 }
 
-// The outcome of a registry call that returned "nothing": an error when the registry said what
-// went wrong, otherwise the thing was not there.
-int missing_or_failed(const platform::Registry& registry, const std::string& what) {
-  if (!registry.error().empty()) {
-    std::cerr << "zmachine reg: " << registry.error() << "\n";
+// The outcome of a registry call that failed: the thing was not there, or the registry said what
+// went wrong.
+int missing_or_failed(const platform::Status& status, const std::string& what) {
+  if (status.code() != platform::Status::Code::NotFound) {
+    std::cerr << "zmachine reg: " << status.message() << "\n";
     return kExitFailure;
   }
   std::cerr << "zmachine reg: " << what << " not found\n";
@@ -134,25 +134,31 @@ std::string display_value_name(const std::string& name) { return name.empty() ? 
 int query(platform::Registry& registry, platform::RootKey root, const std::string& key,
           const std::vector<std::string>& rest) {
   if (rest.size() == 1) {
-    std::optional<platform::RegistryValue> value = registry.get_value(root, key, rest[0]);
+    platform::Result<platform::RegistryValue> value = registry.get_value(root, key, rest[0]);
     if (!value) {
-      return missing_or_failed(registry, "value \"" + display_value_name(rest[0]) + "\" of " + display_path(root, key));
+      return missing_or_failed(value.status(),
+                               "value \"" + display_value_name(rest[0]) + "\" of " + display_path(root, key));
     }
     std::cout << data_text(*value) << "\n";
     return kExitOk;
   }
-  if (!registry.key_exists(root, key)) return missing_or_failed(registry, "key " + display_path(root, key));
+  if (platform::Status exists = registry.key_exists(root, key); !exists) {
+    return missing_or_failed(exists, "key " + display_path(root, key));
+  }
+  platform::Result<std::vector<std::string>> names = registry.value_names(root, key);
+  if (!names) return missing_or_failed(names.status(), "");
+  platform::Result<std::vector<std::string>> sub_keys = registry.sub_keys(root, key);
+  if (!sub_keys) return missing_or_failed(sub_keys.status(), "");
   std::cout << display_path(root, key) << "\n";
-  for (const std::string& name : registry.value_names(root, key)) {
-    if (std::optional<platform::RegistryValue> value = registry.get_value(root, key, name)) {
+  for (const std::string& name : *names) {
+    if (platform::Result<platform::RegistryValue> value = registry.get_value(root, key, name)) {
       std::cout << "    " << display_value_name(name) << "    " << type_name(value->type) << "    "
                 << data_text(*value) << "\n";
     }
   }
-  for (const std::string& sub_key : registry.sub_keys(root, key)) {
+  for (const std::string& sub_key : *sub_keys) {
     std::cout << display_path(root, key.empty() ? sub_key : key + "\\" + sub_key) << "\n";
   }
-  if (!registry.error().empty()) return missing_or_failed(registry, "");
   return kExitOk;
 }
 
@@ -161,26 +167,32 @@ int set(platform::Registry& registry, platform::RootKey root, const std::string&
   std::string problem;
   std::optional<platform::RegistryValue> value = parse_value(rest[1], rest[2], &problem);
   if (!value) return usage_error(problem);
-  if (!registry.set_value(root, key, rest[0], *value)) return missing_or_failed(registry, "key");
+  if (platform::Status written = registry.set_value(root, key, rest[0], *value); !written) {
+    return missing_or_failed(written, "key");
+  }
   return kExitOk;
 }
 
 int remove(platform::Registry& registry, platform::RootKey root, const std::string& key,
            const std::vector<std::string>& rest) {
   if (rest.empty()) {
-    if (!registry.delete_key(root, key)) return missing_or_failed(registry, "key " + display_path(root, key));
-  } else if (!registry.delete_value(root, key, rest[0])) {
-    return missing_or_failed(registry, "value \"" + display_value_name(rest[0]) + "\" of " + display_path(root, key));
+    if (platform::Status deleted = registry.delete_key(root, key); !deleted) {
+      return missing_or_failed(deleted, "key " + display_path(root, key));
+    }
+  } else if (platform::Status deleted = registry.delete_value(root, key, rest[0]); !deleted) {
+    return missing_or_failed(deleted, "value \"" + display_value_name(rest[0]) + "\" of " + display_path(root, key));
   }
   return kExitOk;
 }
 
 int keys(platform::Registry& registry, platform::RootKey root, const std::string& key,
          const std::vector<std::string>&) {
-  if (!registry.key_exists(root, key)) return missing_or_failed(registry, "key " + display_path(root, key));
-  std::vector<std::string> names = registry.sub_keys(root, key);
-  if (!registry.error().empty()) return missing_or_failed(registry, "");
-  for (const std::string& name : names) std::cout << name << "\n";
+  if (platform::Status exists = registry.key_exists(root, key); !exists) {
+    return missing_or_failed(exists, "key " + display_path(root, key));
+  }
+  platform::Result<std::vector<std::string>> names = registry.sub_keys(root, key);
+  if (!names) return missing_or_failed(names.status(), "");
+  for (const std::string& name : *names) std::cout << name << "\n";
   return kExitOk;
 }
 
@@ -220,13 +232,13 @@ int run_registry_command(const platform::Machine& machine, const std::vector<std
     // A malformed value is a usage error, found before anything is opened.
     std::string problem;
     if (args[0] == std::string("set") && !parse_value(args[4], args[5], &problem)) return usage_error(problem);
-    platform::Registry registry(machine);
-    if (!registry.ok()) {
-      std::cerr << "zmachine reg: " << registry.error() << "\n";
+    auto registry = machine.open_registry();
+    if (!registry) {
+      std::cerr << "zmachine reg: " << registry.status().message() << "\n";
       return kExitFailure;
     }
     const std::vector<std::string> rest(args.begin() + 3, args.end());
-    return subcommand.run(registry, *root, args[2], rest);
+    return subcommand.run(**registry, *root, args[2], rest);
   }
   return usage_error("unknown sub-command \"" + args[0] + "\"");
 }

@@ -23,7 +23,7 @@ class PreferenceWindowTest : public QObject {
   void init() {
     temp_ = std::make_unique<platform::fs::TempDirectory>("tray-view");
     machine_ = std::make_unique<platform::Machine>(*platform::Machine::open(temp_->path() + "/machine"));
-    registry_ = std::make_unique<platform::Registry>(*machine_);
+    registry_ = platform::registry_or_unavailable(machine_->open_registry());
     settings_ = std::make_unique<SettingsRegistry>(*registry_);
     settings_->WriteString("Server IP Address", "server.lab");
     settings_->WriteNumber("Port Number", 11562);

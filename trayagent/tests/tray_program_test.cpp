@@ -45,8 +45,8 @@ class TrayProgram : public testing::Test {
 
   platform::fs::TempDirectory dir_{"tray-program"};
   platform::Machine machine_;
-  platform::Registry registry_{machine_};
-  SettingsRegistry settings_{registry_};
+  std::unique_ptr<platform::Registry> registry_ = platform::registry_or_unavailable(machine_.open_registry());
+  SettingsRegistry settings_{*registry_};
   const std::string ravlin_ = "\"" + std::string(ZENTARI_INSTALL_DIR) + "/Ravlin\"";
 };
 

@@ -51,8 +51,8 @@ class TrayProtocol : public testing::Test {
 
   platform::fs::TempDirectory dir_{"tray-protocol"};
   platform::Machine machine_;
-  platform::Registry registry_{machine_};
-  SettingsRegistry settings_{registry_};
+  std::unique_ptr<platform::Registry> registry_ = platform::registry_or_unavailable(machine_.open_registry());
+  SettingsRegistry settings_{*registry_};
   AgentLog log_{platform::system_clock()};
   std::string folder_;
   agent_test::FakeIdentity identity_;

@@ -60,18 +60,18 @@ class TrayMachine : public testing::Test {
     platform::initialise_machine(machine_);
   }
   std::string text(const char* name) {
-    auto value = registry_.get_value(platform::RootKey::LocalMachine, kSettingsKeyPath, name);
+    auto value = registry_->get_value(platform::RootKey::LocalMachine, kSettingsKeyPath, name);
     return value ? value->as_string() : "<absent>";
   }
   std::uint32_t number(const char* name) {
-    auto value = registry_.get_value(platform::RootKey::LocalMachine, kSettingsKeyPath, name);
+    auto value = registry_->get_value(platform::RootKey::LocalMachine, kSettingsKeyPath, name);
     return value && value->as_dword() ? *value->as_dword() : 0xFFFFFFFF;
   }
 
   platform::fs::TempDirectory temp_{"tray-agent"};
   platform::Machine machine_;
-  platform::Registry registry_{machine_};
-  SettingsRegistry settings_{registry_};
+  std::unique_ptr<platform::Registry> registry_ = platform::registry_or_unavailable(machine_.open_registry());
+  SettingsRegistry settings_{*registry_};
   platform::VirtualClock clock_;
   AgentLog log_{clock_};
 };

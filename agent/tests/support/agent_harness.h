@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -100,8 +101,8 @@ class AgentHarness {
  public:
   AgentHarness()
       : machine_(*platform::Machine::open(platform::fs::join(dir_.path(), "machine"))),
-        registry_(machine_),
-        settings_(registry_),
+        registry_(platform::registry_or_unavailable(machine_.open_registry())),
+        settings_(*registry_),
         log_(platform::system_clock()),
         folder_(platform::fs::join(dir_.path(), "folder")),
         context_{settings_, log_, identity, starter, platform::system_clock(), folder_} {
@@ -122,7 +123,8 @@ class AgentHarness {
   }
   void Stop() {
     if (!thread_.joinable()) return;
-    platform::Registry registry(machine_);
+    const auto registry_owner = platform::registry_or_unavailable(machine_.open_registry());
+    platform::Registry& registry = *registry_owner;
     control.RequestStop(ravlin::SettingsRegistry(registry));
     thread_.join();
   }
@@ -147,7 +149,7 @@ class AgentHarness {
   }
   const platform::Machine& machine() const { return machine_; }
   ravlin::SettingsRegistry& settings() { return settings_; }
-  platform::Registry& registry() { return registry_; }
+  platform::Registry& registry() { return *registry_; }
   ravlin::AgentContext& context() { return context_; }
 
   FakeIdentity identity;
@@ -157,7 +159,7 @@ class AgentHarness {
  private:
   platform::fs::TempDirectory dir_{"agent"};
   platform::Machine machine_;
-  platform::Registry registry_;
+  std::unique_ptr<platform::Registry> registry_;
   ravlin::SettingsRegistry settings_;
   ravlin::AgentLog log_;
   std::string folder_;

@@ -132,7 +132,8 @@ class InstallationTest : public MachineTest {
       platform::system_clock().sleep_ms(10 * platform::time_scale());
     }
     // Say what the agent did instead.
-    for (const std::string& name : registry_.value_names(platform::RootKey::LocalMachine, kSettingsKey)) {
+    const auto names = machine_test::listed(registry_.value_names(platform::RootKey::LocalMachine, kSettingsKey));
+    for (const std::string& name : names) {
       auto value = registry_.get_value(platform::RootKey::LocalMachine, kSettingsKey, name);
       ADD_FAILURE() << name << " = " << (value ? value->as_string() : "?");
     }

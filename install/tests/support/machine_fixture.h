@@ -10,6 +10,7 @@
 #include "platform/fs.h"
 #include "platform/machine.h"
 #include "platform/registry.h"
+#include "test_registry.h"
 
 namespace install::testing_support {
 
@@ -32,7 +33,7 @@ inline void snapshot_key(platform::Registry& registry, platform::RootKey root, c
                          RegistrySnapshot& out) {
   const std::string prefix = folded(platform::root_key_name(root) + "\\" + path);
   if (!path.empty()) out[prefix] = "<key>";
-  for (const std::string& name : registry.value_names(root, path)) {
+  for (const std::string& name : machine_test::listed(registry.value_names(root, path))) {
     auto value = registry.get_value(root, path, name);
     if (!value) continue;
     std::string text;
@@ -50,7 +51,7 @@ inline void snapshot_key(platform::Registry& registry, platform::RootKey root, c
     }
     out[prefix + "|" + folded(name)] = text;
   }
-  for (const std::string& sub : registry.sub_keys(root, path)) {
+  for (const std::string& sub : machine_test::listed(registry.sub_keys(root, path))) {
     snapshot_key(registry, root, path.empty() ? sub : path + "\\" + sub, out);
   }
 }
@@ -83,7 +84,8 @@ class MachineTest : public ::testing::Test {
   MachineTest()
       : temp_("install-test"),
         machine_(*platform::Machine::open(platform::fs::join(temp_.path(), "machine"))),
-        registry_(machine_) {
+        registry_owner_(platform::registry_or_unavailable(machine_.open_registry())),
+        registry_(*registry_owner_) {
     const platform::Status initialised = platform::initialise_machine(machine_);
     initialise_ok_ = initialised.ok();
     EXPECT_TRUE(initialise_ok_) << initialised.message();
@@ -93,7 +95,8 @@ class MachineTest : public ::testing::Test {
 
   platform::fs::TempDirectory temp_;
   platform::Machine machine_;
-  platform::Registry registry_;
+  std::unique_ptr<platform::Registry> registry_owner_;
+  platform::Registry& registry_;
   bool initialise_ok_ = false;
 };
 

@@ -7,7 +7,7 @@
 
 namespace platform {
 
-class Machine;
+class MachineContext;
 
 struct OsVersion {
   unsigned major = 10;
@@ -16,7 +16,7 @@ struct OsVersion {
 };
 
 // The computer name: the registry's ComputerName value, else the host name in upper case.
-ZENTARI_PLATFORM_API std::string computer_name(const Machine& machine);
-ZENTARI_PLATFORM_API OsVersion os_version(const Machine& machine);
+ZENTARI_PLATFORM_API std::string computer_name(const MachineContext& machine);
+ZENTARI_PLATFORM_API OsVersion os_version(const MachineContext& machine);
 
 }  // namespace platform

@@ -1,7 +1,7 @@
 #pragma once
-// The registry of the emulated machine, kept in an SQLite database so several processes can read
-// and write it at once. Key paths and value names compare without regard to case; REG_SZ data
-// keeps its terminating NUL in its length; REG_DWORD is 4 bytes, little-endian.
+// The registry: keys below four roots, each holding named values. Key paths and value names
+// compare without regard to case; REG_SZ data keeps its terminating NUL in its length; REG_DWORD
+// is 4 bytes, little-endian.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -9,16 +9,15 @@
 #include <vector>
 
 #include "platform/export.h"
+#include "platform/status.h"
 
 namespace platform {
-
-class Machine;
 
 enum class RootKey { LocalMachine, ClassesRoot, CurrentUser, Users };
 
 enum class ValueType : std::uint32_t { String = 1 /* REG_SZ */, Binary = 3, Dword = 4 /* REG_DWORD */ };
 
-struct RegistryValue {
+struct ZENTARI_PLATFORM_API RegistryValue {
   ValueType type = ValueType::String;
   std::string data;  // raw bytes: strings with their NUL, DWORDs as 4 bytes
 
@@ -32,38 +31,46 @@ struct RegistryValue {
 ZENTARI_PLATFORM_API std::optional<RootKey> root_key_from_name(const std::string& name);
 ZENTARI_PLATFORM_API std::string root_key_name(RootKey root);
 
+// A connection to a machine's registry, handed out by MachineContext::open_registry(); the
+// emulated machine keeps it in a database, a Windows build can offer the system's own. Every
+// operation says why it failed: NotFound when the key or value is not there, another code (with
+// the reason) when the registry cannot answer, so callers can tell absent from broken.
 class ZENTARI_PLATFORM_API Registry {
  public:
-  // Opens (and creates) the database. Check ok() before use; error() says what went wrong.
-  explicit Registry(const std::string& database_path);
-  explicit Registry(const Machine& machine);
-  ~Registry();
+  virtual ~Registry() = default;
   Registry(const Registry&) = delete;
   Registry& operator=(const Registry&) = delete;
 
-  bool ok() const;
-  const std::string& error() const;
+  // Ok when the key is there, NotFound when it is not. A root key (an empty path) always exists.
+  // A Status rather than a bool answer, so that `if (registry.key_exists(...))` reads as it did.
+  virtual Status key_exists(RootKey root, const std::string& path) = 0;
+  // Creates the key and its parents; the value tells whether the key itself was new.
+  virtual Result<bool> create_key(RootKey root, const std::string& path) = 0;
+  // Deletes the key with its values and sub-keys; NotFound when it is not there, InvalidArgument
+  // for a root key.
+  virtual Status delete_key(RootKey root, const std::string& path) = 0;
 
-  bool key_exists(RootKey root, const std::string& path);
-  // Creates the key and its parents; *created tells whether it was new.
-  bool create_key(RootKey root, const std::string& path, bool* created = nullptr);
-  // Deletes the key with its values and sub-keys.
-  bool delete_key(RootKey root, const std::string& path);
+  virtual Result<RegistryValue> get_value(RootKey root, const std::string& path, const std::string& name) = 0;
+  // The writers create the key when absent.
+  virtual Status set_value(RootKey root, const std::string& path, const std::string& name,
+                           const RegistryValue& value) = 0;
+  Status set_string(RootKey root, const std::string& path, const std::string& name, const std::string& text);
+  Status set_dword(RootKey root, const std::string& path, const std::string& name, std::uint32_t number);
+  // NotFound when the value is not there.
+  virtual Status delete_value(RootKey root, const std::string& path, const std::string& name) = 0;
 
-  std::optional<RegistryValue> get_value(RootKey root, const std::string& path, const std::string& name);
-  // Both writers create the key when absent.
-  bool set_value(RootKey root, const std::string& path, const std::string& name, const RegistryValue& value);
-  bool set_string(RootKey root, const std::string& path, const std::string& name, const std::string& text);
-  bool set_dword(RootKey root, const std::string& path, const std::string& name, std::uint32_t number);
-  bool delete_value(RootKey root, const std::string& path, const std::string& name);
+  // Names in the case they were created with, sorted without regard to case; a missing key has
+  // none.
+  virtual Result<std::vector<std::string>> sub_keys(RootKey root, const std::string& path) = 0;
+  virtual Result<std::vector<std::string>> value_names(RootKey root, const std::string& path) = 0;
 
-  // Names in the case they were created with, sorted without regard to case.
-  std::vector<std::string> sub_keys(RootKey root, const std::string& path);
-  std::vector<std::string> value_names(RootKey root, const std::string& path);
-
- private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+ protected:
+  Registry() = default;
 };
+
+// The opened registry, or, when it could not be opened, one that answers every call with the
+// reason: for a program that goes on without its registry, as it would with a registry that
+// refuses everything (reads find nothing, writes fail).
+ZENTARI_PLATFORM_API std::unique_ptr<Registry> registry_or_unavailable(Result<std::unique_ptr<Registry>> opened);
 
 }  // namespace platform

@@ -16,9 +16,14 @@ int main(int argc, char** argv) {
   // Spins rather than sleeps: the point is to start as close together as possible.
   while (!platform::fs::exists(argv[2])) {
   }
-  platform::Registry registry{platform::Machine(argv[1])};
-  if (!registry.ok() || !registry.set_string(platform::RootKey::LocalMachine, "Software\\Opened", argv[2], "1")) {
-    std::fprintf(stderr, "registry_opener: %s\n", registry.error().c_str());
+  auto registry = platform::Machine(argv[1]).open_registry();
+  if (!registry) {
+    std::fprintf(stderr, "registry_opener: %s\n", registry.status().message().c_str());
+    return 1;
+  }
+  platform::Status written = (*registry)->set_string(platform::RootKey::LocalMachine, "Software\\Opened", argv[2], "1");
+  if (!written) {
+    std::fprintf(stderr, "registry_opener: %s\n", written.message().c_str());
     return 1;
   }
   return 0;

@@ -15,19 +15,22 @@ int main(int argc, char** argv) {
   }
   const std::string writer = argv[2];
   const int count = std::atoi(argv[3]);
-  platform::Registry registry{platform::Machine(argv[1])};
-  if (!registry.ok()) {
-    std::fprintf(stderr, "registry_writer: %s\n", registry.error().c_str());
+  auto opened = platform::Machine(argv[1]).open_registry();
+  if (!opened) {
+    std::fprintf(stderr, "registry_writer: %s\n", opened.status().message().c_str());
     return 1;
   }
+  platform::Registry& registry = **opened;
   for (int i = 0; i < count; ++i) {
     const std::string name = "w" + writer + "-" + std::to_string(i);
-    bool written = registry.set_dword(platform::RootKey::LocalMachine, "Software\\Concurrent", name,
-                                      static_cast<std::uint32_t>(i)) &&
-                   registry.set_string(platform::RootKey::LocalMachine,
-                                       "Software\\Concurrent\\Shared " + std::to_string(i % 10), name, writer);
+    platform::Status written = registry.set_dword(platform::RootKey::LocalMachine, "Software\\Concurrent", name,
+                                                  static_cast<std::uint32_t>(i));
+    if (written) {
+      written = registry.set_string(platform::RootKey::LocalMachine,
+                                    "Software\\Concurrent\\Shared " + std::to_string(i % 10), name, writer);
+    }
     if (!written) {
-      std::fprintf(stderr, "registry_writer: %s\n", registry.error().c_str());
+      std::fprintf(stderr, "registry_writer: %s\n", written.message().c_str());
       return 1;
     }
   }
