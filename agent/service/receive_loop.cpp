@@ -20,7 +20,7 @@ namespace {
 
 // The discovery thread works with a registry connection and settings accessor of its own; it
 // shares the log, the identity and the starter with the loop.
-void DiscoveryThread(const AgentContext& loop_context, AgentControl& control, const platform::Machine& machine) {
+void DiscoveryThread(const AgentContext& loop_context, AgentControl& control, const platform::MachineContext& machine) {
   const auto registry_owner = platform::registry_or_unavailable(machine.open_registry());
   platform::Registry& registry = *registry_owner;
   SettingsRegistry settings(registry);

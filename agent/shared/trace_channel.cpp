@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "platform/machine.h"
+#include "platform/machine_context.h"
 #include "platform/registry.h"
 #include "trace_log_file.h"
 
@@ -18,8 +18,8 @@ namespace {
 std::unique_ptr<IVmLogFileA> first_available_log_file(platform::Registry* registry) {
   std::unique_ptr<platform::Registry> own_registry;
   if (registry == nullptr && std::getenv("ZENTARI_MACHINE") != nullptr) {
-    if (auto machine = platform::Machine::from_environment()) {
-      if (auto opened = machine->open_registry()) {
+    if (auto machine = platform::MachineContext::for_this_process()) {
+      if (auto opened = (*machine)->open_registry()) {
         own_registry = std::move(*opened);
         registry = own_registry.get();
       }

@@ -76,12 +76,15 @@ Status write_config(Registry& registry, const std::string& key, const std::strin
 
 }  // namespace
 
-ServiceManager::ServiceManager(const Machine& machine, Clock& clock) : machine_(machine), clock_(clock) {}
+ServiceManager::ServiceManager(const Machine& machine, Clock& clock) : ServiceManager(machine, machine, clock) {}
+
+ServiceManager::ServiceManager(const Machine& machine, const MachineContext& records, Clock& clock)
+    : machine_(machine), records_(records), clock_(clock) {}
 
 ServiceResult ServiceManager::create_service(const std::string& name, const ServiceConfig& config) {
   if (!valid_name(name)) return failure(err::kInvalidName, name);
   if (config.command_line.empty()) return failure(err::kInvalidParameter, name, "no program given");
-  auto opened = machine_.open_registry();
+  auto opened = records_.open_registry();
   if (!opened) return failure(err::kAccessDenied, name, opened.status().message());
   Registry& registry = **opened;
   const std::string key = service_key(name);
@@ -97,7 +100,7 @@ ServiceResult ServiceManager::create_service(const std::string& name, const Serv
 
 ServiceResult ServiceManager::open_service(const std::string& name) {
   if (!valid_name(name)) return failure(err::kServiceDoesNotExist, name);
-  auto registry = machine_.open_registry();
+  auto registry = records_.open_registry();
   if (!registry) return failure(err::kAccessDenied, name, registry.status().message());
   Status exists = (*registry)->key_exists(kRoot, service_key(name));
   if (exists.code() == Status::Code::NotFound) return failure(err::kServiceDoesNotExist, name);
@@ -107,7 +110,7 @@ ServiceResult ServiceManager::open_service(const std::string& name) {
 
 ServiceResult ServiceManager::query_config(const std::string& name, ServiceConfig& config) {
   if (ServiceResult opened = open_service(name); !opened) return opened;
-  auto opened = machine_.open_registry();
+  auto opened = records_.open_registry();
   if (!opened) return failure(err::kAccessDenied, name, opened.status().message());
   Registry& registry = **opened;
   const std::string key = service_key(name);
@@ -133,7 +136,7 @@ ServiceResult ServiceManager::query_config(const std::string& name, ServiceConfi
 ServiceResult ServiceManager::change_config(const std::string& name, const ServiceConfig& config) {
   if (ServiceResult opened = open_service(name); !opened) return opened;
   if (config.command_line.empty()) return failure(err::kInvalidParameter, name, "no program given");
-  auto registry = machine_.open_registry();
+  auto registry = records_.open_registry();
   if (!registry) return failure(err::kAccessDenied, name, registry.status().message());
   if (Status written = write_config(**registry, service_key(name), name, config); !written) {
     return failure(err::kAccessDenied, name, written.message());
@@ -143,7 +146,7 @@ ServiceResult ServiceManager::change_config(const std::string& name, const Servi
 
 ServiceResult ServiceManager::delete_service(const std::string& name) {
   if (ServiceResult opened = open_service(name); !opened) return opened;
-  auto opened = machine_.open_registry();
+  auto opened = records_.open_registry();
   if (!opened) return failure(err::kAccessDenied, name, opened.status().message());
   Registry& registry = **opened;
   const std::string key = service_key(name);
@@ -163,7 +166,7 @@ ServiceResult ServiceManager::delete_service(const std::string& name) {
 }
 
 std::vector<std::string> ServiceManager::service_names() {
-  auto registry = machine_.open_registry();
+  auto registry = records_.open_registry();
   if (!registry) return {};
   auto names = (*registry)->sub_keys(kRoot, kServicesKey);
   return names ? std::move(*names) : std::vector<std::string>();
@@ -172,7 +175,7 @@ std::vector<std::string> ServiceManager::service_names() {
 ServiceResult ServiceManager::start_service(const std::string& name, const std::vector<std::string>& arguments) {
   ServiceConfig config;
   if (ServiceResult found = query_config(name, config); !found) return found;
-  auto registry = machine_.open_registry();
+  auto registry = records_.open_registry();
   if (!registry) return failure(err::kAccessDenied, name, registry.status().message());
   if ((*registry)->get_value(kRoot, service_key(name), kDeleteFlagValue)) {
     return failure(err::kServiceMarkedForDelete, name);

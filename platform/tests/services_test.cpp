@@ -131,6 +131,41 @@ TEST_F(ServicesTest, RequestsOnUnknownOrBadNamesFailWithTheirCodes) {
   }
 }
 
+// The configuration lives in the registry; when the registry refuses, the manager says so
+// instead of reporting a change it did not record.
+TEST_F(ServicesTest, RegistryFailuresAreReportedNotHidden) {
+  ASSERT_TRUE(create("Known", "normal"));
+  machine_test::ReadOnlyRegistryContext read_only(machine_);
+  machine_test::UnopenableRegistryContext unopenable(
+      machine_, platform::Status::error(platform::Status::Code::Busy, "registry database: database is locked"));
+  ServiceManager on_read_only(machine_, read_only, platform::system_clock());
+  ServiceManager on_unopenable(machine_, unopenable, platform::system_clock());
+  ServiceConfig config;
+  ASSERT_TRUE(manager_.query_config("Known", config));
+  config.description = "changed";
+  struct Case {
+    const char* what;
+    ServiceResult result;
+    const char* reason;
+  } cases[] = {
+      {"create on a read-only registry", on_read_only.create_service("New", config), "read-only"},
+      {"change on a read-only registry", on_read_only.change_config("Known", config), "read-only"},
+      {"delete on a read-only registry", on_read_only.delete_service("Known"), "read-only"},
+      {"open without a registry", on_unopenable.open_service("Known"), "locked"},
+      {"create without a registry", on_unopenable.create_service("New", config), "locked"},
+      {"start without a registry", on_unopenable.start_service("Known"), "locked"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.result.error, err::kAccessDenied) << c.what << ": " << c.result.message;
+    EXPECT_NE(c.result.message.find(c.reason), std::string::npos) << c.what << ": " << c.result.message;
+  }
+  EXPECT_TRUE(on_unopenable.service_names().empty());
+  // Nothing of it reached the machine.
+  EXPECT_EQ(manager_.open_service("New").error, err::kServiceDoesNotExist);
+  ASSERT_TRUE(manager_.query_config("Known", config));
+  EXPECT_EQ(config.description, "");
+}
+
 TEST_F(ServicesTest, StartRunsTheProgramAndStopEndsIt) {
   ASSERT_TRUE(create("Svc", "normal"));
   ASSERT_TRUE(manager_.start_service("Svc", {"one", "two words"}));

@@ -26,6 +26,7 @@ namespace platform {
 
 class Clock;
 class Machine;
+class MachineContext;
 
 enum class ServiceState : std::uint32_t {
   Stopped = 1,
@@ -127,6 +128,9 @@ inline constexpr std::size_t kMaxServiceNameChars = 256;
 class ZENTARI_PLATFORM_API ServiceManager {
  public:
   ServiceManager(const Machine& machine, Clock& clock);
+  // The same, with the services' configuration (their keys in the registry) reached through
+  // `records`, which must outlive the manager: a test can hand it a registry that fails.
+  ServiceManager(const Machine& machine, const MachineContext& records, Clock& clock);
 
   // Registers a new service. kServiceExists when the name is taken, kInvalidName for an empty
   // name or one with '/' or '\', kInvalidParameter for an empty command line.
@@ -165,6 +169,7 @@ class ZENTARI_PLATFORM_API ServiceManager {
 
  private:
   const Machine& machine_;
+  const MachineContext& records_;
   Clock& clock_;
 };
 
