@@ -1,8 +1,6 @@
 // The system clock (the machine's clock over real time, scaled sleeps) and the virtual clock of
-// the tests.
+// the tests. The system's own clocks and sleep are behind system_time.h.
 #include "platform/clock.h"
-
-#include <time.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +10,7 @@
 
 #include "platform/machine.h"
 #include "platform/machine_clock.h"
+#include "system_time.h"
 
 namespace platform {
 namespace {
@@ -28,12 +27,6 @@ std::int64_t read_time_scale() {
   return value;
 }
 
-std::int64_t now_ms(clockid_t id) {
-  timespec ts{};
-  ::clock_gettime(id, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 // The clock setting of this process's machine, read once: a program keeps the clock it started
 // with, so one run never sees its time jump.
 const std::optional<MachineClockSetting>& machine_setting() {
@@ -45,7 +38,7 @@ std::int64_t machine_rate() { return machine_setting() ? machine_setting()->rate
 
 // Machine time in Unix milliseconds.
 std::int64_t machine_unix_ms() {
-  const std::int64_t real = now_ms(CLOCK_REALTIME);
+  const std::int64_t real = os::real_time_ms();
   return machine_setting() ? machine_setting()->machine_ms_at(real) : real;
 }
 
@@ -57,15 +50,13 @@ class SystemClock : public Clock {
   }
   std::time_t unix_now() override { return static_cast<std::time_t>(machine_unix_ms() / 1000); }
   // Runs at the machine clock's rate, so that a wait measured on it matches the scaled sleeps.
-  std::int64_t monotonic_ms() override { return now_ms(CLOCK_MONOTONIC) * machine_rate(); }
+  std::int64_t monotonic_ms() override { return os::steady_time_ms() * machine_rate(); }
   void sleep_ms(std::int64_t ms) override {
     if (ms <= 0) return;
     // Microseconds, so that a scaled-down short wait does not round to no wait at all.
     std::int64_t us = ms * 1000 / time_scale();
     if (us <= 0) us = 1;
-    timespec request{static_cast<time_t>(us / 1000000), static_cast<long>((us % 1000000) * 1000)};
-    timespec remaining{};
-    while (::nanosleep(&request, &remaining) != 0 && errno == EINTR) request = remaining;
+    os::sleep_us(us);
   }
 };
 
@@ -87,9 +78,7 @@ Clock& system_clock() {
 }
 
 LocalTime to_local_time(std::time_t t, int millisecond) {
-  ::tzset();  // follow a TZ changed since the last call
-  tm parts{};
-  ::localtime_r(&t, &parts);
+  const std::tm parts = os::local_calendar(t);
   LocalTime local;
   local.year = parts.tm_year + 1900;
   local.month = parts.tm_mon + 1;

@@ -1,20 +1,16 @@
 // The emulated machine: where its directory is, the folders inside it, and the one-time
-// initialisation that seeds the system values the programs read from the registry.
+// initialisation that seeds the system values the programs read from the registry. Where a
+// machine lives by default, and the probe for new files, are the system's (machine_location.h).
 #include "platform/machine.h"
 
-#include <fcntl.h>
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
 #include "host_name.h"
+#include "machine_location.h"
 #include "platform/registry.h"
 
 namespace platform {
@@ -23,46 +19,11 @@ namespace {
 namespace stdfs = std::filesystem;
 
 constexpr const char* kMachineVariable = "ZENTARI_MACHINE";
-constexpr const char* kSystemDirectory = "/var/lib/zentari";
-constexpr const char* kStateFolderName = "zentari";
 constexpr const char* kProgramsFolderName = "programs";
-
-void set_error(std::string* error, std::string text) {
-  if (error != nullptr) *error = std::move(text);
-}
 
 std::string environment(const char* name) {
   const char* value = std::getenv(name);
   return value == nullptr ? std::string() : std::string(value);
-}
-
-std::string home_directory() {
-  std::string home = environment("HOME");
-  if (!home.empty()) return home;
-  if (const passwd* entry = ::getpwuid(::geteuid()); entry != nullptr && entry->pw_dir != nullptr) return entry->pw_dir;
-  return {};
-}
-
-// Whether the directory `path`, or the folder it would be created in, accepts new entries.
-bool writable_or_creatable(const std::string& path) {
-  std::error_code ec;
-  stdfs::path candidate(path);
-  while (!candidate.empty() && !stdfs::exists(candidate, ec)) {
-    stdfs::path parent = candidate.parent_path();
-    if (parent == candidate) break;
-    candidate = parent;
-  }
-  if (candidate.empty() || !stdfs::is_directory(candidate, ec)) return false;
-  return ::access(candidate.c_str(), W_OK | X_OK) == 0;
-}
-
-std::string state_directory() {
-  // A relative XDG_STATE_HOME is invalid and ignored, as the base-directory convention says.
-  std::string state = environment("XDG_STATE_HOME");
-  if (!state.empty() && state.front() == '/') return (stdfs::path(state) / kStateFolderName).string();
-  std::string home = home_directory();
-  if (home.empty()) home = ".";
-  return (stdfs::path(home) / ".local" / "state" / kStateFolderName).string();
 }
 
 std::string absolute_path(const std::string& directory) {
@@ -72,50 +33,31 @@ std::string absolute_path(const std::string& directory) {
   return absolute.lexically_normal().string();
 }
 
-// Proves that new files can be made in `directory` by making (and removing) one: this also holds
-// for a privileged user, for whom permission bits alone say nothing, and for read-only mounts.
-bool probe_writable(const std::string& directory, std::string* reason) {
-  std::string probe = (stdfs::path(directory) / ".zentari-write-probe-XXXXXX").string();
-  int fd = ::mkstemp(probe.data());
-  if (fd < 0) {
-    *reason = std::strerror(errno);
-    return false;
-  }
-  ::close(fd);
-  ::unlink(probe.c_str());
-  return true;
-}
-
-bool make_folder(const std::string& path, const char* what, std::string* error) {
+Status make_folder(const std::string& path, const char* what) {
   std::error_code ec;
   stdfs::create_directories(path, ec);
   if (ec) {
-    set_error(error, std::string(what) + " " + path + " cannot be created: " + ec.message());
-    return false;
+    return Status::error(Status::Code::IoError, std::string(what) + " " + path + " cannot be created: " + ec.message());
   }
   if (!stdfs::is_directory(path, ec)) {
-    set_error(error, std::string(what) + " " + path + " exists but is not a directory");
-    return false;
+    return Status::error(Status::Code::IoError, std::string(what) + " " + path + " exists but is not a directory");
   }
-  return true;
+  return Status();
 }
 
-bool prepare_folders(const Machine& machine, std::string* error) {
-  if (machine.directory().empty()) {
-    set_error(error, "machine directory is not set");
-    return false;
-  }
-  if (!make_folder(machine.directory(), "machine directory", error)) return false;
+Status prepare_folders(const Machine& machine) {
+  if (machine.directory().empty()) return Status::error(Status::Code::InvalidArgument, "machine directory is not set");
+  if (Status made = make_folder(machine.directory(), "machine directory"); !made) return made;
   std::string reason;
-  if (!probe_writable(machine.directory(), &reason)) {
-    set_error(error, "machine directory " + machine.directory() + " is not writable: " + reason);
-    return false;
+  if (!os::can_create_files_in(machine.directory(), &reason)) {
+    return Status::error(Status::Code::AccessDenied,
+                         "machine directory " + machine.directory() + " is not writable: " + reason);
   }
   for (const std::string& folder :
        {machine.windows_directory(), machine.objects_directory(), machine.spool_directory()}) {
-    if (!make_folder(folder, "machine folder", error)) return false;
+    if (Status made = make_folder(folder, "machine folder"); !made) return made;
   }
-  return true;
+  return Status();
 }
 
 struct SeedValue {
@@ -133,14 +75,12 @@ Machine::Machine(std::string directory) : directory_(std::move(directory)) {}
 std::string Machine::default_directory() {
   std::string chosen = environment(kMachineVariable);
   if (!chosen.empty()) return absolute_path(chosen);
-  if (writable_or_creatable(kSystemDirectory)) return kSystemDirectory;
-  return state_directory();
+  return os::default_machine_directory();
 }
 
 Result<Machine> Machine::open(const std::string& directory) {
   Machine machine(absolute_path(directory));
-  std::string reason;
-  if (!prepare_folders(machine, &reason)) return Status::error(Status::Code::IoError, reason);
+  if (Status prepared = prepare_folders(machine); !prepared) return prepared;
   return machine;
 }
 
@@ -157,10 +97,9 @@ std::string Machine::profile_path(const std::string& name) const {
 }
 
 Status initialise_machine(const Machine& machine) {
-  std::string reason;
-  if (!prepare_folders(machine, &reason)) return Status::error(Status::Code::IoError, reason);
+  if (Status prepared = prepare_folders(machine); !prepared) return prepared;
   const std::string programs = (stdfs::path(machine.directory()) / kProgramsFolderName).string();
-  if (!make_folder(programs, "program-files folder", &reason)) return Status::error(Status::Code::IoError, reason);
+  if (Status made = make_folder(programs, "program-files folder"); !made) return made;
 
   auto opened = machine.open_registry();
   if (!opened) return opened.status();
