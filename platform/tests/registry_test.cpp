@@ -265,6 +265,13 @@ TEST(RegistryDamageTest, FileThatIsNotADatabaseGivesAClearErrorAndNoCrash) {
     EXPECT_THAT(registry.status().message(), ::testing::HasSubstr(path));
     EXPECT_THAT(registry.status().message(), ::testing::HasSubstr("corrupt or not a database"));
     EXPECT_EQ(registry.status().message().find('\n'), std::string::npos);
+    // A program that goes on without its registry is refused every call with that reason, so
+    // nothing reads as merely absent.
+    std::unique_ptr<Registry> unavailable = platform::registry_or_unavailable(machine.open_registry());
+    EXPECT_EQ(unavailable->get_value(HKLM, "Software", "Name").status().code(), Status::Code::Corrupt);
+    EXPECT_EQ(unavailable->key_exists(HKLM, "Software").code(), Status::Code::Corrupt);
+    EXPECT_EQ(unavailable->set_string(HKLM, "Software", "Name", "x").code(), Status::Code::Corrupt);
+    EXPECT_EQ(unavailable->sub_keys(HKLM, "").status().code(), Status::Code::Corrupt);
     EXPECT_EQ(platform::fs::read_file(path), c.contents) << "a damaged file is left as it was";
   }
 }

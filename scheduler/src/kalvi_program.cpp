@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/endpoint.h"
@@ -180,9 +181,10 @@ int run_kalvi(const std::string& argument_text) {
     return 0;
   }
   config.settings = read_rules_settings(config.rules_path);
-  const auto registry_owner = platform::registry_or_unavailable(machine->open_registry());
-  platform::Registry& registry = *registry_owner;
-  config.reload_ms = read_reload_interval(registry);
+  auto opened = machine->open_registry();
+  if (!opened) say(opened.status().message() + "; the reload interval is the default");
+  const auto registry_owner = platform::registry_or_unavailable(std::move(opened));
+  config.reload_ms = read_reload_interval(*registry_owner);
 
   std::unique_ptr<platform::Endpoint> endpoint = claim_endpoint(*machine);
   if (!endpoint) {
