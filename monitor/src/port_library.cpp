@@ -4,7 +4,7 @@
 
 #include "platform/host.h"
 #include "platform/library.h"
-#include "platform/machine.h"
+#include "platform/machine_context.h"
 
 namespace orvek {
 
@@ -35,7 +35,7 @@ std::string PortLibrary::file_name_for(const platform::OsVersion& version) {
 
 bool PortLibrary::load(const platform::OsVersion& version) { return load_file(file_name_for(version)); }
 
-bool PortLibrary::load(const platform::Machine& machine) { return load(platform::os_version(machine)); }
+bool PortLibrary::load(const platform::MachineContext& machine) { return load(platform::os_version(machine)); }
 
 bool PortLibrary::load_file(const std::string& file_name) {
   // Whatever was bound before goes; a failed load leaves stubs only.

@@ -15,7 +15,7 @@
 
 namespace platform {
 class Library;
-class Machine;
+class MachineContext;
 struct OsVersion;
 }  // namespace platform
 
@@ -53,7 +53,7 @@ struct PortLibrary {
   // does not load or an entry point is missing, every entry point becomes a stub and the result
   // is false. The library stays loaded as long as this object lives.
   bool load(const platform::OsVersion& version);
-  bool load(const platform::Machine& machine);
+  bool load(const platform::MachineContext& machine);
   // The same with a file named by the caller.
   bool load_file(const std::string& file_name);
 
