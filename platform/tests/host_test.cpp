@@ -44,9 +44,17 @@ TEST_F(HostTest, ComputerNameComesFromTheRegistryElseTheHostName) {
   EXPECT_EQ(platform::computer_name(machine()), machine_test::upper_host_name()) << "an empty name is no name";
 }
 
-TEST_F(HostTest, ComputerNameWithoutAUsableMachineIsTheHostName) {
+TEST_F(HostTest, WithoutAUsableRegistryTheFactsAreTheHostNameAndTheDefaults) {
   EXPECT_EQ(platform::computer_name(platform::Machine(scratch_.folder() + "/no/such/machine")),
             machine_test::upper_host_name());
+
+  // A registry that holds other facts but cannot be opened just now is not read.
+  ASSERT_TRUE(registry().set_string(RootKey::LocalMachine, kComputerNameKey, "ComputerName", "PRINTROOM-7"));
+  ASSERT_TRUE(registry().set_dword(RootKey::LocalMachine, kVersionKey, "CurrentMajorVersionNumber", 6));
+  const machine_test::UnopenableRegistryContext locked(
+      machine(), platform::Status::error(platform::Status::Code::Busy, "registry database: database is locked"));
+  EXPECT_EQ(platform::computer_name(locked), machine_test::upper_host_name());
+  EXPECT_EQ(platform::os_version(locked).major, 10u);
 }
 
 TEST_F(HostTest, OsVersionComesFromTheRegistryWithCurrentWindowsAsDefault) {
