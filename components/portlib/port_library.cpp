@@ -10,7 +10,7 @@
 #include <type_traits>
 
 #include "platform/device_channel.h"
-#include "platform/machine.h"
+#include "platform/machine_context.h"
 #include "platform/spooler.h"
 #include "port_handles.h"
 #include "portlib/port_library_abi.h"
@@ -29,19 +29,23 @@ constexpr std::uint32_t kStatusSize = sizeof(std::uint32_t);
 void report(const std::string& what) { std::cerr << "port library: " << what << "\n"; }
 
 std::optional<OpenPort> open_printer_port(const std::string& printer_name) {
-  auto machine = platform::Machine::from_environment();
+  auto machine = platform::MachineContext::for_this_process();
   if (!machine) {
     report("no machine: " + machine.status().message());
     return std::nullopt;
   }
-  platform::Spooler spooler(*machine);
-  auto printer = spooler.open_printer(printer_name);
-  auto info = printer ? printer->info() : std::nullopt;
+  auto spooler = (*machine)->open_spooler();
+  if (!spooler) {
+    report(spooler.status().message());
+    return std::nullopt;
+  }
+  auto printer = (*spooler)->open_printer(printer_name);
+  auto info = printer ? (*printer)->info() : platform::Result<platform::PrinterInfo>(printer.status());
   if (!info) {
     report("no printer \"" + printer_name + "\"");
     return std::nullopt;
   }
-  auto port = spooler.port(info->port);
+  auto port = (*spooler)->port(info->port);
   if (!port) {
     report("printer \"" + printer_name + "\" names port \"" + info->port + "\", which does not exist");
     return std::nullopt;

@@ -33,10 +33,11 @@ class LauncherProgramTest : public ::testing::Test {
     platform::start_process("chmod 755 \"" + copy + "\"", chmod, platform::system_clock());
     platform::Registry registry(machine_);
     registry.set_string(platform::RootKey::LocalMachine, kStatusMonitorKey, "Path", monitor_folder_);
-    platform::Spooler spooler(machine_);
+    auto spooler = machine_.open_spooler();
+    ASSERT_TRUE(spooler) << spooler.status().message();
     for (auto [printer, port] : {std::pair{"Office Laser", "USB001"}, {"Network", "IP_10.0.0.9"}, {"Back Office", "LPT1:"}}) {
-      spooler.add_port(port, "socket://127.0.0.1:9");
-      spooler.add_printer(printer, port);
+      (*spooler)->add_port(port, "socket://127.0.0.1:9");
+      (*spooler)->add_printer(printer, port);
     }
   }
   void TearDown() override {

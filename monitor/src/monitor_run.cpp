@@ -96,7 +96,12 @@ int run_monitor(const std::string& profile, const MonitorEnvironment& environmen
     return kExitNothingDone;
   }
 
-  platform::Spooler spooler(environment.machine);
+  auto opened_spooler = environment.machine.open_spooler();
+  if (!opened_spooler) {
+    std::fprintf(stderr, "orvek: %s; nothing was polled\n", opened_spooler.status().message().c_str());
+    return kExitNothingDone;
+  }
+  platform::Spooler& spooler = **opened_spooler;
   DebugLog log(clock);
   Discovery discovery(library, spooler, clock, plugin);
   PortAccessLayer port_access(library, spooler, clock, log, plugin);

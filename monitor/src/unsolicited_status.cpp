@@ -30,11 +30,10 @@ void restore_unsolicited_status(const platform::Machine& machine, platform::Spoo
     if (used + 1 > kStatusMonitorNamesBufferSize) break;
     auto printer = spooler.open_printer(name);
     if (!printer) continue;
-    if (printer->start_document("", "RAW") == 0) continue;
+    if (!(*printer)->start_document("", "RAW")) continue;
     const std::string& job = unsolicited_on_job();
-    std::uint32_t written = 0;
-    printer->write(job.data(), static_cast<std::uint32_t>(job.size()), &written);
-    printer->end_document();
+    (*printer)->write(job.data(), static_cast<std::uint32_t>(job.size()));
+    (*printer)->end_document();
   }
 }
 

@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PortCheck, UnopenedPortSkipsTheSpoolerChecks) {
   PortRecord record = install("USB001", "Printer", 0x1);
-  ASSERT_NE(spooler.add_job("Printer", 0, "pending"), 0u);
+  ASSERT_TRUE(spooler.add_job("Printer", 0, "pending"));
   fake.open_results = {0, 0};
   EXPECT_FALSE(discovery.check_port(record));
   EXPECT_EQ(record.port_flags, 0u);
@@ -258,14 +258,14 @@ TEST_F(PortCheck, UsbPortStatusIsNotRead) {
 
 TEST_F(PortCheck, UnfinishedJobMeansJobExists) {
   PortRecord record = install("USB001", "Printer");
-  ASSERT_NE(spooler.add_job("Printer", platform::job_status::kComplete, "done"), 0u);
-  ASSERT_NE(spooler.add_job("Printer", platform::job_status::kPrinted, "printed"), 0u);
-  ASSERT_NE(spooler.add_job("Printer", platform::job_status::kDeleting, "going"), 0u);
-  ASSERT_NE(spooler.add_job("Printer", platform::job_status::kOffline, "offline"), 0u);
+  ASSERT_TRUE(spooler.add_job("Printer", platform::job_status::kComplete, "done"));
+  ASSERT_TRUE(spooler.add_job("Printer", platform::job_status::kPrinted, "printed"));
+  ASSERT_TRUE(spooler.add_job("Printer", platform::job_status::kDeleting, "going"));
+  ASSERT_TRUE(spooler.add_job("Printer", platform::job_status::kOffline, "offline"));
   EXPECT_TRUE(discovery.check_port(record)) << "finished jobs do not count";
   EXPECT_EQ(record.port_flags, port_flag::kAvailable);
 
-  ASSERT_NE(spooler.add_job("Printer", platform::job_status::kPaused, "waiting"), 0u);
+  ASSERT_TRUE(spooler.add_job("Printer", platform::job_status::kPaused, "waiting"));
   EXPECT_FALSE(discovery.check_port(record));
   EXPECT_EQ(record.port_flags, port_flag::kAvailable | port_flag::kJobExists);
   EXPECT_EQ(port_flag_names(record.port_flags), "JOBEXISTS ");
