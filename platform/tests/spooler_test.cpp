@@ -454,6 +454,100 @@ TEST_F(SpoolerTest, DamagedFilesNeverStopTheSpooler) {
   EXPECT_FALSE(spooler_->add_job("Good", 0, "x")) << "the queue is not changed past a configuration it cannot read";
 }
 
+// spooler.ini as an administrator writes it by hand: comments ('#' and ';'), blanks around '=',
+// LF line ends. It reads as it always did, and a change keeps every line it does not touch.
+TEST_F(SpoolerTest, AHandWrittenConfigurationIsReadAndKeptAsWritten) {
+  const std::string config = spool_file("spooler.ini");
+  ASSERT_TRUE(platform::fs::make_directories(machine_.spool_directory()));
+  ASSERT_TRUE(platform::fs::write_file_atomic(config,
+                                              "# the office printers\n"
+                                              "[Ports]\n"
+                                              "#LPT9:=socket://127.0.0.1:1\n"
+                                              "  LPT1: = socket://127.0.0.1:9100  \n"
+                                              "; USB001 comes later\n"
+                                              "\n"
+                                              "[Printer Office Laser]\n"
+                                              "Port = lpt1:\n"
+                                              "Status=0x80\n"
+                                              "Jobs=Hold\n"));
+  auto ports = spooler_->enum_ports();
+  ASSERT_TRUE(ports);
+  ASSERT_EQ(ports->size(), 1u) << "a '#' line is a comment, not a port";
+  EXPECT_EQ((*ports)[0].name, "LPT1:");
+  EXPECT_EQ((*ports)[0].device, "socket://127.0.0.1:9100");
+  auto printers = spooler_->enum_printers();
+  ASSERT_TRUE(printers);
+  ASSERT_EQ(printers->size(), 1u);
+  EXPECT_EQ((*printers)[0].name, "Office Laser");
+  EXPECT_EQ((*printers)[0].port, "lpt1:");
+  EXPECT_EQ((*printers)[0].status, printer_status::kOffline);
+
+  ASSERT_TRUE(spooler_->add_port("USB001", "usb:/dev/usb/lp0"));
+  ASSERT_TRUE(spooler_->set_printer_value("office laser", "status", "0"));
+  EXPECT_EQ(*platform::fs::read_file(config),
+            "# the office printers\r\n"
+            "[Ports]\r\n"
+            "#LPT9:=socket://127.0.0.1:1\r\n"
+            "  LPT1: = socket://127.0.0.1:9100  \r\n"
+            "; USB001 comes later\r\n"
+            "USB001=usb:/dev/usb/lp0\r\n"
+            "\r\n"
+            "[Printer Office Laser]\r\n"
+            "Port = lpt1:\r\n"
+            "Status=0\r\n"
+            "Jobs=Hold\r\n");
+}
+
+// A job's status and the queue change under one lock across processes: a job deleted by one
+// process is never written back by another that changes its status at the same time.
+TEST(Spooler, AJobDeletedWhileAnotherProcessChangesItStaysDeleted) {
+  TempDirectory folder("h4-job-race");
+  Machine machine(folder.path());
+  auto spooler = spooler_of(machine);
+  ASSERT_TRUE(spooler->add_port("LPT1:", "socket://127.0.0.1:9100"));
+  ASSERT_TRUE(spooler->add_printer("Shared", "LPT1:"));
+  constexpr int kJobs = 100;
+  std::vector<std::uint32_t> ids;
+  for (int i = 0; i < kJobs; ++i) {
+    auto id = spooler->add_job("Shared", job_status::kPaused, "doc");
+    ASSERT_TRUE(id);
+    ids.push_back(*id);
+  }
+  auto child = [&](bool deleter) {
+    pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    auto own = machine.open_spooler();
+    if (!own) ::_exit(1);
+    if (deleter) {
+      for (std::uint32_t id : ids) {
+        if (!(*own)->delete_job("Shared", id)) ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    // Changes every job that is still there, until none is left (bounded).
+    for (int round = 0; round < 100; ++round) {
+      bool any = false;
+      for (std::uint32_t id : ids) any = (*own)->set_job_status("Shared", id, job_status::kPrinting).ok() || any;
+      if (!any) break;
+    }
+    ::_exit(0);
+  };
+  const pid_t changer = child(false);
+  const pid_t deleter = child(true);
+  ASSERT_GT(changer, 0);
+  ASSERT_GT(deleter, 0);
+  for (pid_t pid : {changer, deleter}) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  auto printer = open_printer(*spooler, "Shared");
+  ASSERT_TRUE(printer);
+  auto jobs = printer->enum_jobs(0, 1000);
+  ASSERT_TRUE(jobs);
+  EXPECT_TRUE(jobs->empty()) << jobs->size() << " deleted job(s) came back";
+}
+
 TEST(Spooler, EmptyMachineHasNoPortsOrPrinters) {
   TempDirectory folder("h4-empty");
   Machine machine(folder.path() + "/not-yet-created");
