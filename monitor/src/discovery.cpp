@@ -51,7 +51,9 @@ int choose_printer(const std::string& port_name, const std::vector<PrinterCandid
 }
 
 std::vector<PortRecord> Discovery::build_port_table() {
+  spooler_failure_.clear();
   auto listed = spooler_.enum_ports();
+  if (!listed) spooler_failure_ = listed.status().message();
   if (!listed || listed->empty()) return {};
   const std::vector<platform::PortInfo>& ports = *listed;
 
@@ -61,7 +63,10 @@ std::vector<PortRecord> Discovery::build_port_table() {
   for (PortRecord& record : table) {
     // The printers are listed afresh for every port, as the spooler may change meanwhile.
     auto printers_listed = spooler_.enum_printers();
-    if (!printers_listed) return {};
+    if (!printers_listed) {
+      spooler_failure_ = printers_listed.status().message();
+      return {};
+    }
     const std::vector<platform::PrinterInfo>& printers = *printers_listed;
     std::vector<PrinterCandidate> candidates;
     candidates.reserve(printers.size());

@@ -59,7 +59,12 @@ std::vector<PortRecord> port_table_with_retries(Discovery& discovery, platform::
     if (!ports.empty()) return ports;
     if (attempt < kPortTableAttempts) clock.sleep_ms(kPortTableRetryWaitMs);
   }
-  std::fprintf(stderr, "orvek: the spooler reports no ports; no printer was polled\n");
+  if (!discovery.spooler_failure().empty()) {
+    std::fprintf(stderr, "orvek: the spooler reports no ports (%s); no printer was polled\n",
+                 discovery.spooler_failure().c_str());
+  } else {
+    std::fprintf(stderr, "orvek: the spooler reports no ports; no printer was polled\n");
+  }
   return {};
 }
 

@@ -8,6 +8,7 @@
 #include "discovery.h"
 #include "fake_port_library.h"
 #include "platform/clock.h"
+#include "platform/fs.h"
 #include "temp_machine.h"
 
 namespace orvek {
@@ -63,6 +64,23 @@ TEST_F(PortCheck, PortTableFollowsTheSpoolerPortsAndChoosesPrinters) {
     EXPECT_EQ(record.port_flags, 0u);
     EXPECT_FALSE(record.has_handle());
   }
+}
+
+// A spooler that cannot be read gives no port table either, but says why, so the run does not
+// take it for a machine without printers.
+TEST_F(PortCheck, ASpoolerThatCannotBeReadIsToldApartFromOneWithoutPorts) {
+  EXPECT_TRUE(discovery.build_port_table().empty());
+  EXPECT_EQ(discovery.spooler_failure(), "") << "no ports is an answer";
+
+  const std::string config = platform::fs::join(temp.machine.spool_directory(), "spooler.ini");
+  ASSERT_TRUE(platform::fs::make_directories(config));
+  EXPECT_TRUE(discovery.build_port_table().empty());
+  EXPECT_NE(discovery.spooler_failure().find("spooler.ini"), std::string::npos) << discovery.spooler_failure();
+
+  ASSERT_TRUE(platform::fs::remove_tree(config));
+  ASSERT_TRUE(spooler.add_port("LPT1:", kNoDevice));
+  EXPECT_EQ(discovery.build_port_table().size(), 1u);
+  EXPECT_EQ(discovery.spooler_failure(), "");
 }
 
 TEST_F(PortCheck, NoPortsGiveAnEmptyTable) { EXPECT_TRUE(discovery.build_port_table().empty()); }
