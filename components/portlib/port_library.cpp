@@ -42,12 +42,15 @@ std::optional<OpenPort> open_printer_port(const std::string& printer_name) {
   auto printer = (*spooler)->open_printer(printer_name);
   auto info = printer ? (*printer)->info() : platform::Result<platform::PrinterInfo>(printer.status());
   if (!info) {
-    report("no printer \"" + printer_name + "\"");
+    const bool absent = info.status().code() == platform::Status::Code::NotFound;
+    report(absent ? "no printer \"" + printer_name + "\"" : info.status().message());
     return std::nullopt;
   }
   auto port = (*spooler)->port(info->port);
   if (!port) {
-    report("printer \"" + printer_name + "\" names port \"" + info->port + "\", which does not exist");
+    const bool absent = port.status().code() == platform::Status::Code::NotFound;
+    report(absent ? "printer \"" + printer_name + "\" names port \"" + info->port + "\", which does not exist"
+                  : port.status().message());
     return std::nullopt;
   }
   std::string error;
