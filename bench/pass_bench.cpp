@@ -207,16 +207,16 @@ class PassRig {
   PassRig()
       : machine_(prepare_machine(platform::fs::join(root_.path(), "machine"))),
         simulator_(kSimulatorProfile, platform::fs::join(root_.path(), "pjlsim.ready")),
-        spooler_(machine_),
+        spooler_(*machine_.open_spooler()),
         log_(clock_),
-        discovery_(library_, spooler_, clock_, filter_),
-        port_access_(library_, spooler_, clock_, log_, filter_),
+        discovery_(library_, *spooler_, clock_, filter_),
+        port_access_(library_, *spooler_, clock_, log_, filter_),
         metered_access_(port_access_),
         context_{port_access_, filter_, log_, clock_},
         metered_context_{metered_access_, filter_, log_, clock_} {
     // Jobs leave the queue at once, so a send does not wait on job following.
-    if (!spooler_.add_port(kPortName, "socket://127.0.0.1:" + std::to_string(simulator_.port())) ||
-        !spooler_.add_printer(kPrinterName, kPortName) || !spooler_.set_printer_value(kPrinterName, "Jobs", "vanish")) {
+    if (!spooler_->add_port(kPortName, "socket://127.0.0.1:" + std::to_string(simulator_.port())) ||
+        !spooler_->add_printer(kPrinterName, kPortName) || !spooler_->set_printer_value(kPrinterName, "Jobs", "vanish")) {
       throw std::runtime_error("the printer cannot be declared to the spooler");
     }
     if (!library_.load_file(installed("vmlm03a.so"))) throw std::runtime_error("the port library does not load");
@@ -271,7 +271,7 @@ class PassRig {
   platform::Machine machine_;
   Simulator simulator_;
   platform::Clock& clock_ = platform::system_clock();
-  platform::Spooler spooler_;
+  std::unique_ptr<platform::Spooler> spooler_;
   orvek::PortLibrary library_;
   orvek::NoFilter filter_;
   orvek::DebugLog log_;

@@ -18,9 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::fs::write_file_atomic(platform::fs::join(spool, "spooler.ini"),
                                   "[Ports]\r\nLPT1:=socket://127.0.0.1:9\r\n[Printer Fuzz]\r\nPort=LPT1:\r\n",
                                   platform::fs::Flush::Lazily);
-  platform::Spooler spooler(machine);
+  auto opened = machine.open_spooler();
+  if (!opened) return 0;
+  platform::Spooler& spooler = **opened;
   // A job of the printer, whose file then takes the fuzzer's bytes.
-  const std::uint32_t id = spooler.add_job("Fuzz", 0, "doc");
+  const auto added = spooler.add_job("Fuzz", 0, "doc");
+  const std::uint32_t id = added ? *added : 0;
   const std::string job_bytes = input.ConsumeRandomLengthString(4096);
   if (id != 0) {
     for (const std::string& folder : platform::fs::list_directory(platform::fs::join(spool, "jobs"))) {
@@ -34,21 +37,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                     platform::fs::Flush::Lazily);
   }
 
-  std::vector<platform::PortInfo> ports;
-  spooler.enum_ports(ports);
-  std::vector<platform::PrinterInfo> printers;
-  spooler.enum_printers(printers);
-  for (const auto& info : printers) {
+  spooler.enum_ports();
+  auto printers = spooler.enum_printers();
+  for (const auto& info : printers ? *printers : std::vector<platform::PrinterInfo>()) {
     auto printer = spooler.open_printer(info.name);
     if (!printer) continue;
-    printer->info();
-    std::vector<platform::JobInfo> jobs;
-    printer->enum_jobs(0, 100, jobs);
-    if (id != 0) printer->job(id);
+    (*printer)->info();
+    (*printer)->enum_jobs(0, 100);
+    if (id != 0) (*printer)->job(id);
   }
   if (spooler.set_printer_value("Fuzz", "Status", "1")) {
     auto printer = spooler.open_printer("Fuzz");
-    zentari_fuzz::require(printer && printer->info() && printer->info()->status == 1, "a change reads back");
+    auto info = printer ? (*printer)->info() : platform::Result<platform::PrinterInfo>(printer.status());
+    zentari_fuzz::require(info && info->status == 1, "a change reads back");
   }
   return 0;
 }

@@ -9,7 +9,6 @@
 #include "platform/machine.h"
 #include "platform/process.h"
 #include "platform/registry.h"
-#include "platform/spooler.h"
 #include "platform/guarded_main.h"
 
 namespace {
@@ -42,10 +41,12 @@ int run() {
     return launcher::kLauncherExitCode;
   }
   platform::Registry& registry = **registry_opened;
-  platform::Spooler spooler(*machine);
   ProcessStarter starter;
   const launcher::LauncherOutcome outcome =
-      launcher::run_launcher({registry, spooler, launcher::generation_of(platform::os_version(*machine)), starter});
+      launcher::run_launcher({registry, *machine, launcher::generation_of(platform::os_version(*machine)), starter});
+  if (!outcome.spooler_failure.empty()) {
+    std::fprintf(stderr, "pelkor: the printers cannot be listed: %s\n", outcome.spooler_failure.c_str());
+  }
   if (outcome.accepted_printers > 0 && !outcome.program_registered) {
     std::fprintf(stderr, "pelkor: no status monitor is registered; %zu printer(s) left without one\n",
                  outcome.accepted_printers);

@@ -10,7 +10,7 @@
 #include <type_traits>
 
 #include "platform/device_channel.h"
-#include "platform/machine.h"
+#include "platform/machine_context.h"
 #include "platform/spooler.h"
 #include "port_handles.h"
 #include "portlib/port_library_abi.h"
@@ -29,21 +29,28 @@ constexpr std::uint32_t kStatusSize = sizeof(std::uint32_t);
 void report(const std::string& what) { std::cerr << "port library: " << what << "\n"; }
 
 std::optional<OpenPort> open_printer_port(const std::string& printer_name) {
-  auto machine = platform::Machine::from_environment();
+  auto machine = platform::MachineContext::for_this_process();
   if (!machine) {
     report("no machine: " + machine.status().message());
     return std::nullopt;
   }
-  platform::Spooler spooler(*machine);
-  auto printer = spooler.open_printer(printer_name);
-  auto info = printer ? printer->info() : std::nullopt;
-  if (!info) {
-    report("no printer \"" + printer_name + "\"");
+  auto spooler = (*machine)->open_spooler();
+  if (!spooler) {
+    report(spooler.status().message());
     return std::nullopt;
   }
-  auto port = spooler.port(info->port);
+  auto printer = (*spooler)->open_printer(printer_name);
+  auto info = printer ? (*printer)->info() : platform::Result<platform::PrinterInfo>(printer.status());
+  if (!info) {
+    const bool absent = info.status().code() == platform::Status::Code::NotFound;
+    report(absent ? "no printer \"" + printer_name + "\"" : info.status().message());
+    return std::nullopt;
+  }
+  auto port = (*spooler)->port(info->port);
   if (!port) {
-    report("printer \"" + printer_name + "\" names port \"" + info->port + "\", which does not exist");
+    const bool absent = port.status().code() == platform::Status::Code::NotFound;
+    report(absent ? "printer \"" + printer_name + "\" names port \"" + info->port + "\", which does not exist"
+                  : port.status().message());
     return std::nullopt;
   }
   std::string error;

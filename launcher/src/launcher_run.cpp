@@ -1,5 +1,6 @@
 #include "launcher_run.h"
 
+#include "platform/machine_context.h"
 #include "platform/registry.h"
 #include "platform/spooler.h"
 #include "status_monitor_location.h"
@@ -17,9 +18,14 @@ LauncherOutcome run_launcher(const LauncherRun& run) {
   LauncherOutcome outcome;
   const std::string program = status_monitor_program(run.registry);
   outcome.program_registered = !program.empty();
-  std::vector<platform::PrinterInfo> printers;
-  if (!run.spooler.enum_printers(printers)) return outcome;
-  for (const platform::PrinterInfo& printer : printers) {
+  auto spooler = run.machine.open_spooler();
+  auto printers = spooler ? (*spooler)->enum_printers()
+                          : platform::Result<std::vector<platform::PrinterInfo>>(spooler.status());
+  if (!printers) {
+    outcome.spooler_failure = printers.status().message();
+    return outcome;
+  }
+  for (const platform::PrinterInfo& printer : *printers) {
     if (!is_direct_port(printer.port, run.generation)) continue;
     ++outcome.accepted_printers;
     // Without a registered folder there is nothing to start: the attempt fails and is skipped.

@@ -10,8 +10,8 @@
 #include "direct_port.h"
 
 namespace platform {
+class MachineContext;
 class Registry;
-class Spooler;
 }
 
 namespace launcher {
@@ -37,7 +37,7 @@ std::string status_monitor_command_line(const std::string& program, const std::s
 
 struct LauncherRun {
   platform::Registry& registry;
-  platform::Spooler& spooler;
+  const platform::MachineContext& machine;  // its spooler lists the printers
   SystemGeneration generation;
   ProgramStarter& starter;
 };
@@ -46,6 +46,7 @@ struct LauncherOutcome {
   std::vector<std::string> started;  // the command lines started, in order
   std::size_t accepted_printers = 0;  // printers on a direct port
   bool program_registered = false;    // a status-monitor folder was found in the registry
+  std::string spooler_failure;        // why the printers could not be listed; empty when they were
 };
 
 LauncherOutcome run_launcher(const LauncherRun& run);

@@ -34,10 +34,11 @@ class LauncherProgramTest : public ::testing::Test {
     const auto registry_owner = platform::registry_or_unavailable(machine_.open_registry());
     platform::Registry& registry = *registry_owner;
     registry.set_string(platform::RootKey::LocalMachine, kStatusMonitorKey, "Path", monitor_folder_);
-    platform::Spooler spooler(machine_);
+    auto spooler = machine_.open_spooler();
+    ASSERT_TRUE(spooler) << spooler.status().message();
     for (auto [printer, port] : {std::pair{"Office Laser", "USB001"}, {"Network", "IP_10.0.0.9"}, {"Back Office", "LPT1:"}}) {
-      spooler.add_port(port, "socket://127.0.0.1:9");
-      spooler.add_printer(printer, port);
+      (*spooler)->add_port(port, "socket://127.0.0.1:9");
+      (*spooler)->add_printer(printer, port);
     }
   }
   void TearDown() override {

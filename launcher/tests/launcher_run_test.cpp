@@ -10,6 +10,7 @@
 #include "launcher_run.h"
 #include "platform/fs.h"
 #include "platform/machine.h"
+#include "platform/machine_context.h"
 #include "platform/registry.h"
 #include "platform/spooler.h"
 #include "status_monitor_location.h"
@@ -34,20 +35,20 @@ class LauncherRunTest : public ::testing::Test {
     ASSERT_TRUE(status.ok()) << status.message();
   }
   void add_printer(const std::string& printer, const std::string& port) {
-    spooler_.add_port(port, "socket://127.0.0.1:9");
-    spooler_.add_printer(printer, port);
+    spooler_->add_port(port, "socket://127.0.0.1:9");
+    spooler_->add_printer(printer, port);
   }
   void register_folder(const char* key, const std::string& folder) {
     registry_->set_string(platform::RootKey::LocalMachine, key, "Path", folder);
   }
   LauncherOutcome run(SystemGeneration generation = SystemGeneration::Current) {
-    return run_launcher({*registry_, spooler_, generation, starter_});
+    return run_launcher({*registry_, machine_, generation, starter_});
   }
 
   platform::fs::TempDirectory directory_{"pelkor-test"};
   platform::Machine machine_{directory_.path()};
   std::unique_ptr<platform::Registry> registry_ = platform::registry_or_unavailable(machine_.open_registry());
-  platform::Spooler spooler_{machine_};
+  std::unique_ptr<platform::Spooler> spooler_ = *machine_.open_spooler();
   RecordingStarter starter_;
 };
 
@@ -113,6 +114,74 @@ TEST_F(LauncherRunTest, NoPrintersStartsNothing) {
   register_folder(kStatusMonitorKey, "C:\\Vm");
   EXPECT_TRUE(run().started.empty());
   EXPECT_TRUE(starter_.lines.empty());
+}
+
+// A spooler whose state cannot be read, as a broken system spooler would answer.
+class UnreadableSpooler : public platform::Spooler {
+ public:
+  static platform::Status refused() {
+    return platform::Status::error(platform::Status::Code::IoError, "spooler: the service does not answer");
+  }
+  platform::Result<std::vector<platform::PortInfo>> enum_ports() override { return refused(); }
+  platform::Result<std::vector<platform::PrinterInfo>> enum_printers() override {
+    return refused();
+  }
+  platform::Result<platform::PortInfo> port(const std::string&) override { return refused(); }
+  platform::Result<std::unique_ptr<Printer>> open_printer(const std::string&) override {
+    return refused();
+  }
+  platform::Status add_port(const std::string&, const std::string&) override { return refused(); }
+  platform::Status delete_port(const std::string&) override { return refused(); }
+  platform::Status add_printer(const std::string&, const std::string&, std::uint32_t) override {
+    return refused();
+  }
+  platform::Status delete_printer(const std::string&) override { return refused(); }
+  platform::Status set_printer_value(const std::string&, const std::string&, const std::string&) override {
+    return refused();
+  }
+  platform::Result<std::uint32_t> add_job(const std::string&, std::uint32_t, const std::string&) override {
+    return refused();
+  }
+  platform::Status set_job_status(const std::string&, std::uint32_t, std::uint32_t) override {
+    return refused();
+  }
+  platform::Status delete_job(const std::string&, std::uint32_t) override { return refused(); }
+};
+
+// The machine of the test with its spooler replaced: one that cannot be opened, or one that opens
+// and then cannot list anything.
+class BrokenSpoolerMachine : public platform::MachineContextWrapper {
+ public:
+  BrokenSpoolerMachine(const platform::MachineContext& target, bool opens)
+      : MachineContextWrapper(target), opens_(opens) {}
+  platform::Result<std::unique_ptr<platform::Spooler>> open_spooler() const override {
+    if (!opens_) return platform::Status::error(platform::Status::Code::Unavailable, "spooler: not running");
+    return std::unique_ptr<platform::Spooler>(std::make_unique<UnreadableSpooler>());
+  }
+
+ private:
+  bool opens_;
+};
+
+// A spooler that fails is reported as such, never taken for one without printers; the registry
+// of the machine still serves.
+TEST_F(LauncherRunTest, ASpoolerThatFailsIsReportedNotTakenForNoPrinters) {
+  register_folder(kStatusMonitorKey, "C:\\Vm");
+  add_printer("A", "USB001");
+  for (bool opens : {false, true}) {
+    SCOPED_TRACE(opens ? "opens, then cannot list" : "cannot be opened");
+    BrokenSpoolerMachine broken(machine_, opens);
+    const LauncherOutcome outcome = run_launcher({*registry_, broken, SystemGeneration::Current, starter_});
+    EXPECT_EQ(outcome.spooler_failure, opens ? "spooler: the service does not answer" : "spooler: not running");
+    EXPECT_TRUE(outcome.program_registered);
+    EXPECT_TRUE(outcome.started.empty());
+  }
+  EXPECT_TRUE(starter_.lines.empty());
+
+  // The same run on the machine itself lists the printer and reports nothing.
+  const LauncherOutcome outcome = run();
+  EXPECT_TRUE(outcome.spooler_failure.empty());
+  EXPECT_EQ(outcome.started.size(), 1u);
 }
 
 TEST(StatusMonitorCommandLineTest, QuotesAProgramPathWithABlankOnly) {

@@ -51,16 +51,23 @@ int choose_printer(const std::string& port_name, const std::vector<PrinterCandid
 }
 
 std::vector<PortRecord> Discovery::build_port_table() {
-  std::vector<platform::PortInfo> ports;
-  if (!spooler_.enum_ports(ports) || ports.empty()) return {};
+  spooler_failure_.clear();
+  auto listed = spooler_.enum_ports();
+  if (!listed) spooler_failure_ = listed.status().message();
+  if (!listed || listed->empty()) return {};
+  const std::vector<platform::PortInfo>& ports = *listed;
 
   std::vector<PortRecord> table(ports.size());
   for (std::size_t i = 0; i < ports.size(); ++i) table[i].port_name = cut_name(ports[i].name);
 
   for (PortRecord& record : table) {
     // The printers are listed afresh for every port, as the spooler may change meanwhile.
-    std::vector<platform::PrinterInfo> printers;
-    if (!spooler_.enum_printers(printers)) return {};
+    auto printers_listed = spooler_.enum_printers();
+    if (!printers_listed) {
+      spooler_failure_ = printers_listed.status().message();
+      return {};
+    }
+    const std::vector<platform::PrinterInfo>& printers = *printers_listed;
     std::vector<PrinterCandidate> candidates;
     candidates.reserve(printers.size());
     for (const auto& printer : printers) candidates.push_back({printer.port, printer.status});
@@ -142,14 +149,14 @@ bool Discovery::parallel_status_ready(PortRecord& record, VmPortHandle handle) {
 }
 
 bool Discovery::spooler_allows(PortRecord& record) {
-  auto printer = spooler_.open_printer(record.printer_name);
-  if (!printer) return true;
+  auto opened = spooler_.open_printer(record.printer_name);
+  if (!opened) return true;
+  auto& printer = *opened;
   bool allows = true;
-  std::vector<platform::JobInfo> jobs;
-  if (printer->enum_jobs(0, kMaxJobsChecked, jobs)) {
-    const std::size_t checked = std::min<std::size_t>(jobs.size(), kMaxJobsChecked);
+  if (auto jobs = printer->enum_jobs(0, kMaxJobsChecked)) {
+    const std::size_t checked = std::min<std::size_t>(jobs->size(), kMaxJobsChecked);
     for (std::size_t i = 0; i < checked; ++i) {
-      if ((jobs[i].status & kJobDoneMask) == 0) {
+      if (((*jobs)[i].status & kJobDoneMask) == 0) {
         record.port_flags |= port_flag::kJobExists;
         allows = false;
       }

@@ -51,6 +51,8 @@ class Discovery {
   // One record per spooler port, in the spooler's order, each with its chosen printer and that
   // printer's status word. Empty when the spooler reports no port or a call fails.
   std::vector<PortRecord> build_port_table();
+  // Why the last port table is empty when the spooler failed; empty when it answered.
+  const std::string& spooler_failure() const { return spooler_failure_; }
 
   // Checks one port: opens it through the port library, reads the device ID, the parallel status
   // and the spooler's view of the printer. Updates the flags, device ID and model; true when the
@@ -70,6 +72,7 @@ class Discovery {
   platform::Spooler& spooler_;
   platform::Clock& clock_;
   FilterHooks& filter_;
+  std::string spooler_failure_;
 };
 
 // The index of the printer chosen for `port_name` among printers with these ports and status words

@@ -59,7 +59,12 @@ std::vector<PortRecord> port_table_with_retries(Discovery& discovery, platform::
     if (!ports.empty()) return ports;
     if (attempt < kPortTableAttempts) clock.sleep_ms(kPortTableRetryWaitMs);
   }
-  std::fprintf(stderr, "orvek: the spooler reports no ports; no printer was polled\n");
+  if (!discovery.spooler_failure().empty()) {
+    std::fprintf(stderr, "orvek: the spooler reports no ports (%s); no printer was polled\n",
+                 discovery.spooler_failure().c_str());
+  } else {
+    std::fprintf(stderr, "orvek: the spooler reports no ports; no printer was polled\n");
+  }
   return {};
 }
 
@@ -96,7 +101,12 @@ int run_monitor(const std::string& profile, const MonitorEnvironment& environmen
     return kExitNothingDone;
   }
 
-  platform::Spooler spooler(environment.machine);
+  auto opened_spooler = environment.machine.open_spooler();
+  if (!opened_spooler) {
+    std::fprintf(stderr, "orvek: %s; nothing was polled\n", opened_spooler.status().message().c_str());
+    return kExitNothingDone;
+  }
+  platform::Spooler& spooler = **opened_spooler;
   DebugLog log(clock);
   Discovery discovery(library, spooler, clock, plugin);
   PortAccessLayer port_access(library, spooler, clock, log, plugin);

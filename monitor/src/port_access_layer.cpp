@@ -60,7 +60,7 @@ bool PortAccessLayer::printer_ready(const std::string& printer_name) {
   // A second spooler handle of its own, as the send's handle stays open for the document.
   auto printer = spooler_.open_printer(printer_name);
   if (!printer) return false;
-  const auto info = printer->info();
+  const auto info = (*printer)->info();
   if (!info) return false;
   if ((info->status & kPrinterNotReadyMask) != 0) return false;
   return info->job_count == 0;
@@ -77,8 +77,9 @@ bool PortAccessLayer::send(PortRecord& record, const char* data, std::size_t siz
   if (record.printer_name.empty()) return false;
   if (is_parallel_port(record.port_name) && !parallel_port_ready(record)) return false;
 
-  auto printer = spooler_.open_printer(record.printer_name);
-  if (!printer) return false;
+  auto opened = spooler_.open_printer(record.printer_name);
+  if (!opened) return false;
+  auto& printer = *opened;
 
   // A printer that stays busy through every check is sent to anyway.
   for (int check = 0; check < kReadinessChecks; ++check) {
@@ -92,21 +93,21 @@ bool PortAccessLayer::send(PortRecord& record, const char* data, std::size_t siz
   log_.sent(bytes);
   filter_.write_tx_raw_data(bytes);
 
-  const std::uint32_t job_id = printer->start_document("", kRawDataType);
-  if (job_id == 0) return false;
+  const auto job_id = printer->start_document("", kRawDataType);
+  if (!job_id) return false;
 
   std::uint32_t total = 0;
   for (int call = 0; call < kMaxWriteCalls && total < length; ++call) {
-    std::uint32_t accepted = 0;
-    if (!printer->write(data + total, length - total, &accepted)) break;
-    total += std::min(accepted, length - total);
+    const auto accepted = printer->write(data + total, length - total);
+    if (!accepted) break;
+    total += std::min(*accepted, length - total);
   }
   printer->end_document();
 
   // Follow the job until the spooler is done with it; a job that is gone is done too.
   bool job_ended = false;
   for (int reading = 0; reading < kJobFollowReadings; ++reading) {
-    const auto job = printer->job(job_id);
+    const auto job = printer->job(*job_id);
     if (!job || (job->status & kJobEndedMask) != 0) {
       job_ended = true;
       break;

@@ -1,7 +1,7 @@
 #include "unsolicited_status.h"
 
 #include "platform/ini.h"
-#include "platform/machine.h"
+#include "platform/machine_context.h"
 #include "platform/pjl.h"
 #include "platform/spooler.h"
 
@@ -21,7 +21,7 @@ const std::string& unsolicited_on_job() {
 
 }  // namespace
 
-void restore_unsolicited_status(const platform::Machine& machine, platform::Spooler& spooler) {
+void restore_unsolicited_status(const platform::MachineContext& machine, platform::Spooler& spooler) {
   const std::string settings = machine.profile_path("vmstatus.ini");
   std::size_t used = 0;
   for (const std::string& name : platform::ini::key_names(settings, "VMPJP04A")) {
@@ -30,11 +30,10 @@ void restore_unsolicited_status(const platform::Machine& machine, platform::Spoo
     if (used + 1 > kStatusMonitorNamesBufferSize) break;
     auto printer = spooler.open_printer(name);
     if (!printer) continue;
-    if (printer->start_document("", "RAW") == 0) continue;
+    if (!(*printer)->start_document("", "RAW")) continue;
     const std::string& job = unsolicited_on_job();
-    std::uint32_t written = 0;
-    printer->write(job.data(), static_cast<std::uint32_t>(job.size()), &written);
-    printer->end_document();
+    (*printer)->write(job.data(), static_cast<std::uint32_t>(job.size()));
+    (*printer)->end_document();
   }
 }
 

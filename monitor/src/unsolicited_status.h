@@ -6,7 +6,7 @@
 #include <string>
 
 namespace platform {
-class Machine;
+class MachineContext;
 class Spooler;
 }  // namespace platform
 
@@ -15,6 +15,6 @@ namespace orvek {
 // The status monitor's names are read through one buffer of this many bytes.
 inline constexpr std::size_t kStatusMonitorNamesBufferSize = 4160;
 
-void restore_unsolicited_status(const platform::Machine& machine, platform::Spooler& spooler);
+void restore_unsolicited_status(const platform::MachineContext& machine, platform::Spooler& spooler);
 
 }  // namespace orvek

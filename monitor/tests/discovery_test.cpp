@@ -8,6 +8,7 @@
 #include "discovery.h"
 #include "fake_port_library.h"
 #include "platform/clock.h"
+#include "platform/fs.h"
 #include "temp_machine.h"
 
 namespace orvek {
@@ -63,6 +64,23 @@ TEST_F(PortCheck, PortTableFollowsTheSpoolerPortsAndChoosesPrinters) {
     EXPECT_EQ(record.port_flags, 0u);
     EXPECT_FALSE(record.has_handle());
   }
+}
+
+// A spooler that cannot be read gives no port table either, but says why, so the run does not
+// take it for a machine without printers.
+TEST_F(PortCheck, ASpoolerThatCannotBeReadIsToldApartFromOneWithoutPorts) {
+  EXPECT_TRUE(discovery.build_port_table().empty());
+  EXPECT_EQ(discovery.spooler_failure(), "") << "no ports is an answer";
+
+  const std::string config = platform::fs::join(temp.machine.spool_directory(), "spooler.ini");
+  ASSERT_TRUE(platform::fs::make_directories(config));
+  EXPECT_TRUE(discovery.build_port_table().empty());
+  EXPECT_NE(discovery.spooler_failure().find("spooler.ini"), std::string::npos) << discovery.spooler_failure();
+
+  ASSERT_TRUE(platform::fs::remove_tree(config));
+  ASSERT_TRUE(spooler.add_port("LPT1:", kNoDevice));
+  EXPECT_EQ(discovery.build_port_table().size(), 1u);
+  EXPECT_EQ(discovery.spooler_failure(), "");
 }
 
 TEST_F(PortCheck, NoPortsGiveAnEmptyTable) { EXPECT_TRUE(discovery.build_port_table().empty()); }
@@ -129,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PortCheck, UnopenedPortSkipsTheSpoolerChecks) {
   PortRecord record = install("USB001", "Printer", 0x1);
-  ASSERT_NE(spooler.add_job("Printer", 0, "pending"), 0u);
+  ASSERT_TRUE(spooler.add_job("Printer", 0, "pending"));
   fake.open_results = {0, 0};
   EXPECT_FALSE(discovery.check_port(record));
   EXPECT_EQ(record.port_flags, 0u);
@@ -258,14 +276,14 @@ TEST_F(PortCheck, UsbPortStatusIsNotRead) {
 
 TEST_F(PortCheck, UnfinishedJobMeansJobExists) {
   PortRecord record = install("USB001", "Printer");
-  ASSERT_NE(spooler.add_job("Printer", platform::job_status::kComplete, "done"), 0u);
-  ASSERT_NE(spooler.add_job("Printer", platform::job_status::kPrinted, "printed"), 0u);
-  ASSERT_NE(spooler.add_job("Printer", platform::job_status::kDeleting, "going"), 0u);
-  ASSERT_NE(spooler.add_job("Printer", platform::job_status::kOffline, "offline"), 0u);
+  ASSERT_TRUE(spooler.add_job("Printer", platform::job_status::kComplete, "done"));
+  ASSERT_TRUE(spooler.add_job("Printer", platform::job_status::kPrinted, "printed"));
+  ASSERT_TRUE(spooler.add_job("Printer", platform::job_status::kDeleting, "going"));
+  ASSERT_TRUE(spooler.add_job("Printer", platform::job_status::kOffline, "offline"));
   EXPECT_TRUE(discovery.check_port(record)) << "finished jobs do not count";
   EXPECT_EQ(record.port_flags, port_flag::kAvailable);
 
-  ASSERT_NE(spooler.add_job("Printer", platform::job_status::kPaused, "waiting"), 0u);
+  ASSERT_TRUE(spooler.add_job("Printer", platform::job_status::kPaused, "waiting"));
   EXPECT_FALSE(discovery.check_port(record));
   EXPECT_EQ(record.port_flags, port_flag::kAvailable | port_flag::kJobExists);
   EXPECT_EQ(port_flag_names(record.port_flags), "JOBEXISTS ");

@@ -63,9 +63,9 @@ class PortAccessTest : public ::testing::Test {
 
   std::size_t queued_jobs(const std::string& printer) {
     auto handle = spooler.open_printer(printer);
-    std::vector<platform::JobInfo> jobs;
-    EXPECT_TRUE(handle && handle->enum_jobs(0, 100, jobs));
-    return jobs.size();
+    auto jobs = handle ? (*handle)->enum_jobs(0, 100) : platform::Result<std::vector<platform::JobInfo>>(handle.status());
+    EXPECT_TRUE(jobs) << jobs.status().message();
+    return jobs ? jobs->size() : 0;
   }
 };
 
@@ -164,7 +164,7 @@ TEST_P(Readiness, BusyPrinterIsCheckedFourTimesThenSentToAnyway) {
   PortRecord record = install("USB001", "Laser", "vanish", c.status);
   // Any job in the printer's queue makes it wait, even a finished one.
   if (c.queued_job) {
-    ASSERT_NE(spooler.add_job("Laser", platform::job_status::kComplete, "other"), 0u);
+    ASSERT_TRUE(spooler.add_job("Laser", platform::job_status::kComplete, "other"));
   }
   EXPECT_TRUE(layer.send_all(record, kQuery));
   EXPECT_EQ(clock.total_slept_ms(), c.slept_ms);

@@ -19,7 +19,7 @@ struct TempMachine {
   TempMachine() {
     const platform::Status status = platform::initialise_machine(machine);
     EXPECT_TRUE(status.ok()) << status.message();
-    spooler = std::make_unique<platform::Spooler>(machine);
+    spooler = *machine.open_spooler();
   }
 };
 

@@ -124,6 +124,17 @@ class Lines {
 
   const Line& line(std::size_t index) const { return lines_[index]; }
 
+  std::vector<std::string> section_names() const {
+    std::vector<std::string> names;
+    for (const Line& line : lines_) {
+      if (line.kind != LineKind::Section || !line.named) continue;
+      bool seen = std::any_of(names.begin(), names.end(),
+                              [&](const std::string& earlier) { return equal_ignoring_case(earlier, line.name); });
+      if (!seen) names.push_back(line.name);
+    }
+    return names;
+  }
+
   // The keys of a section, first occurrence of each name only (later ones can never be read).
   std::vector<const Line*> keys_of(const Range& range) const {
     std::vector<const Line*> keys;
@@ -369,6 +380,8 @@ struct Document::Impl {
 
 Document::Document() : impl_(std::make_unique<Impl>()) {}
 Document::~Document() = default;
+Document::Document(Document&&) noexcept = default;
+Document& Document::operator=(Document&&) noexcept = default;
 
 std::optional<std::string> Document::value(const std::string& section, const std::string& key) const {
   auto range = impl_->lines.find_section(trim(section));
@@ -387,6 +400,8 @@ std::vector<std::string> Document::key_names(const std::string& section) const {
   }
   return names;
 }
+
+std::vector<std::string> Document::section_names() const { return impl_->lines.section_names(); }
 
 Status Document::set(const std::string& section, const std::string& key, const std::string& value) {
   if (unsafe_name(section, kBadSectionCharacters) || unsafe_key(key) ||
@@ -414,6 +429,17 @@ Status transact(const std::string& path, const std::function<bool(Document&)>& c
     lines = std::move(document.impl_->lines);
     return keep && document.impl_->changed;
   });
+}
+
+Result<Document> read_document(const std::string& path) {
+  const std::string target = fs::resolve(path);
+  auto bytes = fs::read_file(target);
+  if (!bytes && fs::exists(target)) {
+    return Status::error(Status::Code::IoError, "cannot read profile " + path + ": the file cannot be read");
+  }
+  Document document;
+  document.impl_->lines = Lines(bytes.value_or(std::string()));
+  return document;
 }
 
 }  // namespace platform::ini

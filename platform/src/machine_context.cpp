@@ -8,6 +8,7 @@
 #include "platform/machine.h"
 #include "platform/registry.h"
 #include "platform/spooler.h"
+#include "emulated_spooler.h"
 
 namespace platform {
 
@@ -15,7 +16,7 @@ Result<std::unique_ptr<Registry>> Machine::open_registry() const {
   return open_emulated_registry(registry_path());
 }
 
-Result<std::unique_ptr<Spooler>> Machine::open_spooler() const { return std::make_unique<Spooler>(*this); }
+Result<std::unique_ptr<Spooler>> Machine::open_spooler() const { return make_emulated_spooler(spool_directory()); }
 
 Result<std::unique_ptr<Registry>> MachineContextWrapper::open_registry() const { return target_.open_registry(); }
 Result<std::unique_ptr<Spooler>> MachineContextWrapper::open_spooler() const { return target_.open_spooler(); }

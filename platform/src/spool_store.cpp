@@ -1,5 +1,5 @@
-// The spooler's files: parsing and writing the configuration and the job files, the lock, the
-// job id counter.
+// The emulated spooler's files: the configuration through the INI layer's transaction, the job
+// files, the job id counter.
 #include "spool_store.h"
 
 #include <algorithm>
@@ -12,12 +12,12 @@ namespace platform::spool_store {
 namespace {
 
 constexpr const char* kConfigFile = "spooler.ini";
-constexpr const char* kLockFile = "spooler.lock";
 constexpr const char* kCounterFile = "next-job-id";
 constexpr const char* kJobsFolder = "jobs";
 constexpr const char* kJobSuffix = ".job";
 
 std::string trim(std::string_view text) { return std::string(text::trim(text)); }
+std::optional<std::uint32_t> parse_number(std::string_view text) { return text::parse_number(text); }
 
 std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -35,7 +35,7 @@ std::vector<std::string> split_lines(const std::string& text) {
 // otherwise unsafe in a file name written as %XX, so that two names never share a folder.
 std::string folder_name_for(const std::string& printer) {
   std::string name = text::percent_encode(
-      fold(printer), [](char c) { return text::is_ascii_alnum(c) || c == ' ' || c == '-' || c == '_' || c == '.'; });
+      text::fold(printer), [](char c) { return text::is_ascii_alnum(c) || c == ' ' || c == '-' || c == '_' || c == '.'; });
   // A leading dot is encoded too, so no folder is hidden or named "." or "..".
   if (!name.empty() && name[0] == '.') name.replace(0, 1, "%2E");
   return name;
@@ -55,98 +55,6 @@ std::optional<std::uint32_t> job_id_of_file(const std::string& file_name) {
 
 }  // namespace
 
-std::string fold(const std::string& text) { return text::fold(text); }
-
-const std::string* Section::value(const std::string& key) const {
-  const std::string folded = fold(key);
-  for (const Entry& entry : entries) {
-    if (fold(entry.key) == folded) return &entry.value;
-  }
-  return nullptr;
-}
-
-void Section::set(const std::string& key, const std::string& new_value) {
-  const std::string folded = fold(key);
-  for (Entry& entry : entries) {
-    if (fold(entry.key) == folded) {
-      entry.value = new_value;
-      return;
-    }
-  }
-  entries.push_back(Entry{key, new_value});
-}
-
-bool Section::erase(const std::string& key) {
-  const std::string folded = fold(key);
-  auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return fold(e.key) == folded; });
-  if (it == entries.end()) return false;
-  entries.erase(it);
-  return true;
-}
-
-Section* Config::section(const std::string& name) {
-  const std::string folded = fold(name);
-  for (Section& s : sections) {
-    if (fold(s.name) == folded) return &s;
-  }
-  return nullptr;
-}
-
-const Section* Config::section(const std::string& name) const {
-  return const_cast<Config*>(this)->section(name);
-}
-
-Section& Config::add_section(const std::string& name) {
-  if (Section* existing = section(name)) return *existing;
-  sections.push_back(Section{name, {}});
-  return sections.back();
-}
-
-bool Config::erase_section(const std::string& name) {
-  const std::string folded = fold(name);
-  auto it = std::find_if(sections.begin(), sections.end(), [&](const Section& s) { return fold(s.name) == folded; });
-  if (it == sections.end()) return false;
-  sections.erase(it);
-  return true;
-}
-
-Config parse_config(const std::string& text) {
-  Config config;
-  Section* current = nullptr;
-  for (const std::string& raw : split_lines(text)) {
-    std::string line = trim(raw);
-    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-    if (line[0] == '[') {
-      auto close = line.rfind(']');
-      if (close == std::string::npos || close == 0) {
-        current = nullptr;  // a broken header: its lines belong to no section
-        continue;
-      }
-      current = &config.add_section(trim(line.substr(1, close - 1)));
-      continue;
-    }
-    auto equals = line.find('=');
-    if (!current || equals == std::string::npos) continue;
-    std::string key = trim(line.substr(0, equals));
-    if (key.empty()) continue;
-    // The first occurrence of a key wins, as a private-profile reader would see it.
-    if (!current->value(key)) current->entries.push_back(Entry{key, trim(line.substr(equals + 1))});
-  }
-  return config;
-}
-
-std::string format_config(const Config& config) {
-  std::string text;
-  for (const Section& section : config.sections) {
-    if (!text.empty()) text += "\n";
-    text += "[" + section.name + "]\n";
-    for (const Entry& entry : section.entries) text += entry.key + "=" + entry.value + "\n";
-  }
-  return text;
-}
-
-std::optional<std::uint32_t> parse_number(const std::string& raw) { return text::parse_number(raw); }
-
 std::optional<JobRecord> parse_job(std::uint32_t id, const std::string& bytes) {
   auto header_end = bytes.find("\n\n");
   if (header_end == std::string::npos) return std::nullopt;  // cut short while written by hand
@@ -156,7 +64,7 @@ std::optional<JobRecord> parse_job(std::uint32_t id, const std::string& bytes) {
   for (const std::string& line : split_lines(bytes.substr(0, header_end))) {
     auto equals = line.find('=');
     if (equals == std::string::npos) continue;
-    const std::string key = fold(trim(line.substr(0, equals)));
+    const std::string key = text::fold(trim(line.substr(0, equals)));
     const std::string value = line.substr(equals + 1);
     if (key == "status") {
       job.status = parse_number(value).value_or(0);
@@ -186,24 +94,22 @@ std::string format_job(const JobRecord& job) {
 
 Store::Store(std::string spool_directory) : directory_(std::move(spool_directory)) {}
 
-Store::Lock::Lock(const Store& store)
-    : lock_((fs::make_directories(store.directory_), fs::join(store.directory_, kLockFile)),
-            ProcessLock::Target::File) {}
+Result<ini::Document> Store::read_config() const { return ini::read_document(fs::join(directory_, kConfigFile)); }
 
-std::optional<Config> Store::read_config() const {
-  const std::string path = fs::join(directory_, kConfigFile);
-  if (!fs::exists(path)) return Config{};
-  auto text = fs::read_text(path);
-  if (!text) return std::nullopt;
-  return parse_config(*text);
+Status Store::transact(const std::function<Status(ini::Document&)>& change) const {
+  // The transaction locks the folder, so it must exist first.
+  if (!fs::make_directories(directory_)) {
+    return Status::error(Status::Code::IoError, "spooler: the folder " + directory_ + " cannot be created");
+  }
+  Status outcome;
+  Status written = ini::transact(fs::join(directory_, kConfigFile), [&](ini::Document& config) {
+    outcome = change(config);
+    return outcome.ok();
+  });
+  return outcome.ok() ? written : outcome;
 }
 
-bool Store::write_config(const Config& config) const {
-  fs::make_directories(directory_);
-  return fs::write_text_atomic(fs::join(directory_, kConfigFile), format_config(config)).ok();
-}
-
-std::uint32_t Store::next_job_id() const {
+Result<std::uint32_t> Store::next_job_id() const {
   const std::string path = fs::join(directory_, kCounterFile);
   std::uint32_t next = 1;
   if (auto text = fs::read_file(path)) next = parse_number(*text).value_or(1);
@@ -216,7 +122,9 @@ std::uint32_t Store::next_job_id() const {
   }
   if (next == 0) next = 1;  // after the counter ran round
   std::uint32_t after = next + 1 == 0 ? 1 : next + 1;
-  if (!fs::write_file_atomic(path, std::to_string(after) + "\n", fs::Flush::Lazily)) return 0;
+  if (Status written = fs::write_file_atomic(path, std::to_string(after) + "\n", fs::Flush::Lazily); !written) {
+    return Status::error(written.code(), "spooler: the job counter cannot be written: " + written.message());
+  }
   return next;
 }
 
@@ -234,16 +142,27 @@ std::optional<JobRecord> Store::read_job(const std::string& printer, std::uint32
   return parse_job(id, *bytes);
 }
 
-bool Store::write_job(const std::string& printer, const JobRecord& job) const {
-  return fs::make_directories(job_folder(printer)) &&
-         fs::write_file_atomic(job_path(printer, job.id), format_job(job), fs::Flush::Lazily);
+Status Store::write_job(const std::string& printer, const JobRecord& job) const {
+  const std::string what = "spooler: job " + std::to_string(job.id) + " of printer \"" + printer + "\"";
+  if (!fs::make_directories(job_folder(printer))) {
+    return Status::error(Status::Code::IoError, what + " cannot be written: its folder cannot be created");
+  }
+  if (Status written = fs::write_file_atomic(job_path(printer, job.id), format_job(job), fs::Flush::Lazily); !written) {
+    return Status::error(written.code(), what + " cannot be written: " + written.message());
+  }
+  return Status();
 }
 
-bool Store::remove_job(const std::string& printer, std::uint32_t id) const {
-  return fs::remove_file(job_path(printer, id));
+Status Store::remove_job(const std::string& printer, std::uint32_t id) const {
+  if (fs::remove_file(job_path(printer, id))) return Status();
+  return Status::error(Status::Code::IoError,
+                       "spooler: job " + std::to_string(id) + " of printer \"" + printer + "\" cannot be removed");
 }
 
-bool Store::remove_jobs(const std::string& printer) const { return fs::remove_tree(job_folder(printer)); }
+Status Store::remove_jobs(const std::string& printer) const {
+  if (fs::remove_tree(job_folder(printer))) return Status();
+  return Status::error(Status::Code::IoError, "spooler: the jobs of printer \"" + printer + "\" cannot be removed");
+}
 
 std::vector<std::uint32_t> Store::job_ids(const std::string& printer) const {
   std::vector<std::uint32_t> ids;

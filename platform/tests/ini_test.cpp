@@ -278,6 +278,28 @@ TEST_F(IniTest, TransactionsOnTheWholeDocumentLoseNoChange) {
   EXPECT_EQ(bytes(), before);
 }
 
+// A reader of the whole document sees the sections a name lookup can find: each name once, in
+// file order, the first spelling kept; a header without ']' names nothing.
+TEST_F(IniTest, WholeDocumentReaderListsTheSectionsThatCanBeFound) {
+  put("; [Comment]\r\n[Ports]\r\nLPT1:=a\r\n[Printer One]\r\nPort=LPT1:\r\n[broken\r\nx=1\r\n"
+      "  [ports]  \r\nLPT2:=b\r\n[ Printer Two ]\r\n");
+  auto document = ini::read_document(path);
+  ASSERT_TRUE(document.ok()) << document.status().message();
+  EXPECT_EQ(document->section_names(), (std::vector<std::string>{"Ports", "Printer One", "Printer Two"}));
+  EXPECT_EQ(document->key_names("PORTS"), std::vector<std::string>{"LPT1:"});
+  EXPECT_EQ(document->value("printer one", "port"), "LPT1:");
+
+  auto missing = ini::read_document(path + ".absent");
+  ASSERT_TRUE(missing.ok());
+  EXPECT_TRUE(missing->section_names().empty());
+
+  const std::string folder = path + ".folder";
+  ASSERT_TRUE(platform::fs::make_directories(folder));
+  auto unreadable = ini::read_document(folder);
+  ASSERT_FALSE(unreadable.ok()) << "a file that cannot be read is not taken as empty";
+  EXPECT_NE(unreadable.status().message().find(folder), std::string::npos);
+}
+
 std::string helper(const std::string& name) { return std::string(ZENTARI_TEST_HELPERS) + "/" + name; }
 
 TEST_F(IniTest, TwoProcessesWritingDifferentKeysLoseNone) {

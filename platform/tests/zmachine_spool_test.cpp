@@ -34,9 +34,11 @@ TEST_F(ZmachineSpoolTest, JobStatesChangeUnderAnOpenPrinter) {
   ASSERT_EQ(added.exit_code, 0) << added.err;
   const std::uint32_t id = static_cast<std::uint32_t>(std::stoul(added.out));
 
-  platform::Spooler spooler(scratch_.machine());
-  auto printer = spooler.open_printer("Office Laser");
-  ASSERT_TRUE(printer);
+  auto spooler = scratch_.machine().open_spooler();
+  ASSERT_TRUE(spooler);
+  auto opened = (*spooler)->open_printer("Office Laser");
+  ASSERT_TRUE(opened);
+  auto& printer = *opened;
   EXPECT_EQ(printer->info()->status, platform::printer_status::kPaused | platform::printer_status::kOffline);
   EXPECT_EQ(printer->job(id)->status, job_status::kPrinting);
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 #include <stdexcept>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,7 @@ class Installation {
   const std::string& folder() const { return folder_; }
   std::string path(const std::string& name) const { return platform::fs::join(folder_, name); }
   const platform::Machine& machine() const { return machine_; }
-  platform::Spooler& spooler() { return spooler_; }
+  platform::Spooler& spooler() { return *spooler_; }
 
   void write_file(const std::string& name, const std::string& text) { platform::fs::write_file_atomic(path(name), text); }
   static void make_executable(const std::string& file) {
@@ -105,8 +106,8 @@ class Installation {
   }
 
   void add_printer(const std::string& port, int tcp_port, const std::string& printer) {
-    spooler_.add_port(port, "socket://127.0.0.1:" + std::to_string(tcp_port));
-    spooler_.add_printer(printer, port);
+    spooler_->add_port(port, "socket://127.0.0.1:" + std::to_string(tcp_port));
+    spooler_->add_printer(printer, port);
   }
 
   // Runs "orvek <argument>" from the installation folder and returns its exit code.
@@ -133,7 +134,7 @@ class Installation {
 
   // Points an existing port at another simulated printer.
   void move_port(const std::string& port, int tcp_port) {
-    spooler_.add_port(port, "socket://127.0.0.1:" + std::to_string(tcp_port));
+    spooler_->add_port(port, "socket://127.0.0.1:" + std::to_string(tcp_port));
   }
 
   std::vector<std::string> data_file(const std::string& name) { return lines_of(read_text_file(path(name))); }
@@ -157,7 +158,7 @@ class Installation {
   platform::fs::TempDirectory root_{"zentari-e2e"};
   std::string folder_;
   platform::Machine machine_;
-  platform::Spooler spooler_{machine_};
+  std::unique_ptr<platform::Spooler> spooler_ = *machine_.open_spooler();
   std::vector<int> simulators_;
   std::string simulator_log_;
 };

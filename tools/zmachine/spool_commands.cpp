@@ -223,9 +223,9 @@ int add_job(platform::Spooler& spooler, const std::vector<std::string>& args) {
   auto status = parse_status(args[2], kJobStatusNames);
   if (!status) return usage_error("bad job status \"" + args[2] + "\"");
   if (!spooler.open_printer(args[1])) return fail("no printer \"" + args[1] + "\"", kExitNotFound);
-  std::uint32_t id = spooler.add_job(args[1], *status, args.size() == 4 ? args[3] : "");
-  if (id == 0) return fail("cannot add a job to \"" + args[1] + "\"", kExitFailure);
-  std::cout << id << "\n";
+  auto id = spooler.add_job(args[1], *status, args.size() == 4 ? args[3] : "");
+  if (!id) return fail("cannot add a job to \"" + args[1] + "\": " + id.status().message(), kExitFailure);
+  std::cout << *id << "\n";
   return kExitOk;
 }
 
@@ -251,20 +251,20 @@ int delete_job(platform::Spooler& spooler, const std::vector<std::string>& args)
 
 int list(platform::Spooler& spooler, const std::vector<std::string>& args) {
   if (args.size() != 1) return usage_error("list takes no arguments");
-  std::vector<platform::PortInfo> ports;
-  std::vector<platform::PrinterInfo> printers;
-  if (!spooler.enum_ports(ports) || !spooler.enum_printers(printers))
-    return fail("the spooler's files cannot be read", kExitFailure);
+  auto ports = spooler.enum_ports();
+  auto printers = ports ? spooler.enum_printers() : platform::Result<std::vector<platform::PrinterInfo>>(ports.status());
+  if (!printers) return fail("the spooler's files cannot be read: " + printers.status().message(), kExitFailure);
   std::cout << "ports:\n";
-  for (const auto& port : ports) std::cout << "  " << port.name << "  " << port.device << "\n";
+  for (const auto& port : *ports) std::cout << "  " << port.name << "  " << port.device << "\n";
   std::cout << "printers:\n";
-  for (const auto& printer : printers) {
+  for (const auto& printer : *printers) {
     std::cout << "  " << printer.name << "  port " << printer.port << "  status "
               << status_text(printer.status, kPrinterStatusNames) << "  jobs " << printer.job_count << "\n";
     auto open = spooler.open_printer(printer.name);
-    std::vector<platform::JobInfo> jobs;
-    if (!open || !open->enum_jobs(0, std::numeric_limits<std::uint32_t>::max(), jobs)) continue;
-    for (const auto& job : jobs) {
+    if (!open) continue;
+    auto jobs = (*open)->enum_jobs(0, std::numeric_limits<std::uint32_t>::max());
+    if (!jobs) continue;
+    for (const auto& job : *jobs) {
       std::cout << "    job " << job.id << "  status " << status_text(job.status, kJobStatusNames) << "  \""
                 << job.document << "\"\n";
     }
@@ -295,8 +295,9 @@ int run_spool_command(const platform::Machine& machine, const std::vector<std::s
   if (args.empty()) return usage_error("no spool command given");
   for (const SpoolCommandEntry& command : kSpoolCommands) {
     if (args[0] != command.name) continue;
-    platform::Spooler spooler(machine);
-    return command.run(spooler, args);
+    auto spooler = machine.open_spooler();
+    if (!spooler) return fail(spooler.status().message(), kExitFailure);
+    return command.run(**spooler, args);
   }
   return usage_error("unknown spool command \"" + args[0] + "\"");
 }

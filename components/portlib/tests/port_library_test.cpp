@@ -54,12 +54,12 @@ struct PortLibrary {
 
 class PortLibraryTest : public ::testing::Test {
  protected:
-  PortLibraryTest() : machine_(folder_.path()), spooler_(machine_), lib_("vmlm03a") {
+  PortLibraryTest() : machine_(folder_.path()), spooler_(*machine_.open_spooler()), lib_("vmlm03a") {
     ::setenv("ZENTARI_MACHINE", folder_.path().c_str(), 1);
     device_.answer("DEVICEID", "MFG:Velmora;CMD:PJL,PCL;MDL:Laser 1234 Series;");
     device_.answer("LPTSTATUS", "0x58");
-    EXPECT_TRUE(spooler_.add_port("LPT1:", device_.uri()));
-    EXPECT_TRUE(spooler_.add_printer("Office Laser", "LPT1:"));
+    EXPECT_TRUE(spooler_->add_port("LPT1:", device_.uri()));
+    EXPECT_TRUE(spooler_->add_printer("Office Laser", "LPT1:"));
   }
   ~PortLibraryTest() override { ::unsetenv("ZENTARI_MACHINE"); }
 
@@ -77,7 +77,7 @@ class PortLibraryTest : public ::testing::Test {
 
   platform::fs::TempDirectory folder_{"h4-portlib"};
   platform::Machine machine_;
-  Spooler spooler_;
+  std::unique_ptr<Spooler> spooler_;
   FakePjlDevice device_;
   PortLibrary lib_;
 };
@@ -105,19 +105,21 @@ TEST_F(PortLibraryTest, PrintedQueryAndItsReplyShareTheConnection) {
 
   // The query goes out as a RAW print job, as the monitor sends it.
   device_.answer("PAGECOUNT", "1234");
-  auto printer = spooler_.open_printer("Office Laser");
-  ASSERT_TRUE(printer);
+  auto opened = spooler_->open_printer("Office Laser");
+  ASSERT_TRUE(opened);
+  auto& printer = *opened;
   const std::string query = "@PJL INFO PAGECOUNT\n";
-  std::uint32_t id = printer->start_document("", "RAW");
-  ASSERT_NE(id, 0u);
-  std::uint32_t written = 0;
-  ASSERT_TRUE(printer->write(query.data(), static_cast<std::uint32_t>(query.size()), &written));
+  auto id = printer->start_document("", "RAW");
+  ASSERT_TRUE(id);
+  auto written = printer->write(query.data(), static_cast<std::uint32_t>(query.size()));
+  ASSERT_TRUE(written);
+  EXPECT_EQ(*written, query.size());
   ASSERT_TRUE(printer->end_document());
 
   EXPECT_EQ(read_reply(handle), "@PJL INFO PAGECOUNT\r\n1234\r\n\f");
   EXPECT_EQ(device_.connection_count(), 1u);
-  EXPECT_EQ(printer->job(id)->status, platform::job_status::kPrinting);
-  EXPECT_FALSE(printer->job(id));
+  EXPECT_EQ(printer->job(*id)->status, platform::job_status::kPrinting);
+  EXPECT_FALSE(printer->job(*id));
 
   lib_.release(handle);
   lib_.close(handle);
@@ -236,13 +238,13 @@ TEST_F(PortLibraryTest, NoHandleForWhatCannotBeOpened) {
     ASSERT_TRUE(listener);
     free_port = listener->port();
   }
-  ASSERT_TRUE(spooler_.add_port("USB001", "socket://127.0.0.1:" + std::to_string(free_port)));
-  ASSERT_TRUE(spooler_.add_printer("Switched Off", "USB001"));
-  ASSERT_TRUE(spooler_.add_port("COM1:", "serial:/dev/ttyS0"));
-  ASSERT_TRUE(spooler_.add_printer("Serial", "COM1:"));
-  ASSERT_TRUE(spooler_.add_port("LPT2:", device_.uri()));
-  ASSERT_TRUE(spooler_.add_printer("Portless", "LPT2:"));
-  ASSERT_TRUE(spooler_.delete_port("LPT2:"));
+  ASSERT_TRUE(spooler_->add_port("USB001", "socket://127.0.0.1:" + std::to_string(free_port)));
+  ASSERT_TRUE(spooler_->add_printer("Switched Off", "USB001"));
+  ASSERT_TRUE(spooler_->add_port("COM1:", "serial:/dev/ttyS0"));
+  ASSERT_TRUE(spooler_->add_printer("Serial", "COM1:"));
+  ASSERT_TRUE(spooler_->add_port("LPT2:", device_.uri()));
+  ASSERT_TRUE(spooler_->add_printer("Portless", "LPT2:"));
+  ASSERT_TRUE(spooler_->delete_port("LPT2:"));
   for (const char* name : {"Switched Off", "Serial", "Portless", "No Such Printer", ""}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(lib_.open(name), 0);

@@ -52,10 +52,15 @@ class ZENTARI_PLATFORM_API Document {
   ~Document();
   Document(const Document&) = delete;
   Document& operator=(const Document&) = delete;
+  Document(Document&&) noexcept;
+  Document& operator=(Document&&) noexcept;
 
   // The value as read_string delivers it (one pair of enclosing quotes taken off), uncut.
   std::optional<std::string> value(const std::string& section, const std::string& key) const;
   std::vector<std::string> key_names(const std::string& section) const;
+  // The names of the sections that can be found by name, in file order, each name once (a later
+  // section of a name already seen can never be read).
+  std::vector<std::string> section_names() const;
   // Refuses (changing nothing) a section, key or value that would read back as something else.
   Status set(const std::string& section, const std::string& key, const std::string& value);
   void erase_key(const std::string& section, const std::string& key);
@@ -63,6 +68,7 @@ class ZENTARI_PLATFORM_API Document {
 
  private:
   friend ZENTARI_PLATFORM_API Status transact(const std::string& path, const std::function<bool(Document&)>& change);
+  friend ZENTARI_PLATFORM_API Result<Document> read_document(const std::string& path);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
@@ -72,5 +78,9 @@ class ZENTARI_PLATFORM_API Document {
 // and the write. `change` returns false to drop its edits; an unchanged document is not rewritten.
 // A missing file starts as an empty document.
 ZENTARI_PLATFORM_API Status transact(const std::string& path, const std::function<bool(Document&)>& change);
+
+// The whole file as it stands, for readers that change nothing (no lock: a writer replaces the
+// file whole). A missing file is an empty document; one that exists but cannot be read fails.
+ZENTARI_PLATFORM_API Result<Document> read_document(const std::string& path);
 
 }  // namespace platform::ini

@@ -1,7 +1,7 @@
 #pragma once
-// The spooler of the emulated machine: ports (each naming a device), printers with their status
-// words, and job queues, all described by files under <machine>/spool so that administrators and
-// tests can declare them and set job states.
+// A machine's spooler: ports (each naming a device), printers with their status words, and job
+// queues. The emulated machine's spooler is described by files under <machine>/spool, so that
+// administrators and tests can declare them and set job states:
 //
 //   <machine>/spool/spooler.ini     [Ports] LPT1:=socket://127.0.0.1:9100 ...
 //                                   [Printer <name>] Port=LPT1:  Status=0  Jobs=deliver|hold|vanish|keep
@@ -13,15 +13,13 @@
 // library reads travel on one connection.
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/export.h"
+#include "platform/status.h"
 
 namespace platform {
-
-class Machine;
 
 // Printer status bits (as the Windows spooler reports them).
 namespace printer_status {
@@ -74,49 +72,46 @@ struct JobInfo {
   std::string data_type;
 };
 
+// A machine's spooler, as MachineContext::open_spooler() hands it out: the emulated machine's
+// (its files, above) or, in a Windows build, the system's. Every operation that can fail says why
+// in its Status; names of ports and printers compare without regard to case.
 class ZENTARI_PLATFORM_API Spooler {
  public:
-  explicit Spooler(const Machine& machine);
-  ~Spooler();
-  Spooler(const Spooler&) = delete;
-  Spooler& operator=(const Spooler&) = delete;
+  virtual ~Spooler() = default;
 
-  // Enumeration: false when the spooler's files cannot be read (the caller sees no ports).
-  bool enum_ports(std::vector<PortInfo>& ports);
-  bool enum_printers(std::vector<PrinterInfo>& printers);
-  std::optional<PortInfo> port(const std::string& name);  // name compared without regard to case
+  // Enumeration fails when the spooler's state cannot be read; an empty list is a spooler that
+  // has no ports or printers.
+  virtual Result<std::vector<PortInfo>> enum_ports() = 0;
+  virtual Result<std::vector<PrinterInfo>> enum_printers() = 0;
+  virtual Result<PortInfo> port(const std::string& name) = 0;  // NotFound when there is none
 
-  // An open printer (OpenPrinter). Printer names compare without regard to case.
+  // An open printer (OpenPrinter).
   class Printer {
    public:
     virtual ~Printer() = default;
-    virtual std::optional<PrinterInfo> info() = 0;  // GetPrinter level 2
-    virtual bool enum_jobs(std::uint32_t first, std::uint32_t count, std::vector<JobInfo>& jobs) = 0;
-    // StartDocPrinter: 0 on failure, else the job id.
-    virtual std::uint32_t start_document(const std::string& document_name, const std::string& data_type) = 0;
-    // WritePrinter: false on failure; *written gets the bytes accepted (may be fewer than asked).
-    virtual bool write(const char* data, std::uint32_t size, std::uint32_t* written) = 0;
+    virtual Result<PrinterInfo> info() = 0;  // GetPrinter level 2; NotFound once it was deleted
+    virtual Result<std::vector<JobInfo>> enum_jobs(std::uint32_t first, std::uint32_t count) = 0;
+    // StartDocPrinter: the id of the new job.
+    virtual Result<std::uint32_t> start_document(const std::string& document_name, const std::string& data_type) = 0;
+    // WritePrinter: the bytes accepted, which may be fewer than asked.
+    virtual Result<std::uint32_t> write(const char* data, std::uint32_t size) = 0;
     // EndDocPrinter: the job is queued and, unless the printer holds its jobs, delivered.
-    virtual bool end_document() = 0;
-    // GetJob: nullopt when the job no longer exists.
-    virtual std::optional<JobInfo> job(std::uint32_t id) = 0;
+    virtual Status end_document() = 0;
+    // GetJob: NotFound when the job no longer exists.
+    virtual Result<JobInfo> job(std::uint32_t id) = 0;
   };
-  std::unique_ptr<Printer> open_printer(const std::string& name);
+  virtual Result<std::unique_ptr<Printer>> open_printer(const std::string& name) = 0;  // NotFound when there is none
 
   // Administration (the zmachine tool and tests).
-  bool add_port(const std::string& name, const std::string& device);
-  bool delete_port(const std::string& name);
-  bool add_printer(const std::string& name, const std::string& port, std::uint32_t status = 0);
-  bool delete_printer(const std::string& name);
-  bool set_printer_value(const std::string& printer, const std::string& key, const std::string& value);
-  // Places a job with the given status into a printer's queue; returns its id (0 on failure).
-  std::uint32_t add_job(const std::string& printer, std::uint32_t status, const std::string& document);
-  bool set_job_status(const std::string& printer, std::uint32_t id, std::uint32_t status);
-  bool delete_job(const std::string& printer, std::uint32_t id);
-
- private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  virtual Status add_port(const std::string& name, const std::string& device) = 0;
+  virtual Status delete_port(const std::string& name) = 0;
+  virtual Status add_printer(const std::string& name, const std::string& port, std::uint32_t status = 0) = 0;
+  virtual Status delete_printer(const std::string& name) = 0;
+  virtual Status set_printer_value(const std::string& printer, const std::string& key, const std::string& value) = 0;
+  // Places a job with the given status into a printer's queue; the job's id.
+  virtual Result<std::uint32_t> add_job(const std::string& printer, std::uint32_t status, const std::string& document) = 0;
+  virtual Status set_job_status(const std::string& printer, std::uint32_t id, std::uint32_t status) = 0;
+  virtual Status delete_job(const std::string& printer, std::uint32_t id) = 0;
 };
 
 }  // namespace platform
