@@ -35,8 +35,8 @@ class RunLevelPassTest : public ::testing::Test {
   platform::fs::TempDirectory dir_;
   // A date whose month and day differ, so a swapped stamp shows.
   platform::VirtualClock clock_{1773489159};  // 2026-03-14 11:52:39 UTC
-  testing::FakePortAccess port_;
-  testing::RecordingHooks hooks_;
+  test_support::FakePortAccess port_;
+  test_support::RecordingHooks hooks_;
   DebugLog log_{clock_};
   EngineContext context_{port_, hooks_, log_, clock_};
   RunState state_;

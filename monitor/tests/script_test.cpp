@@ -94,13 +94,13 @@ TEST_P(Keywords, AreFoundWithoutRegardToCase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Keywords,
-                         ::testing::Values(KeywordCase{"pjl_inquire", 203, Pass::kPrinter},
-                                           KeywordCase{"*numofprinter", 303, Pass::kRunLevel},
-                                           KeywordCase{"*READYDELAY2", 117, Pass::kPrinter},
-                                           KeywordCase{"*ReadyDelay", 115, Pass::kPrinter},
-                                           KeywordCase{"PJL_INFO_NOTPROCESSRETURNEDVALUE_DIVIDE", 207, Pass::kPrinter},
-                                           KeywordCase{"*POSTPROCLIST", 311, Pass::kRunLevel},
-                                           KeywordCase{"IEEE1284ID", 112, Pass::kPrinter}));
+                         ::testing::Values(KeywordCase{"pjl_inquire", 203, Pass::Printer},
+                                           KeywordCase{"*numofprinter", 303, Pass::RunLevel},
+                                           KeywordCase{"*READYDELAY2", 117, Pass::Printer},
+                                           KeywordCase{"*ReadyDelay", 115, Pass::Printer},
+                                           KeywordCase{"PJL_INFO_NOTPROCESSRETURNEDVALUE_DIVIDE", 207, Pass::Printer},
+                                           KeywordCase{"*POSTPROCLIST", 311, Pass::RunLevel},
+                                           KeywordCase{"IEEE1284ID", 112, Pass::Printer}));
 
 TEST(Keywords, UnknownOrEmptyIsNoCommand) {
   EXPECT_EQ(find_keyword(""), nullptr);
