@@ -3,6 +3,7 @@
 
 #include "platform/fs.h"
 #include "script.h"
+#include "support/scoped_environment.h"
 
 namespace orvek {
 namespace {
@@ -27,8 +28,7 @@ TEST(ScriptLines, OverlongLineIsCutAndTheNextLineKeepsItsNumber) {
 
 TEST(ScriptLoad, FallsBackToTheDefaultScriptAndTreatsEmptyAsNone) {
   platform::fs::TempDirectory dir;
-  const std::string previous = platform::fs::current_directory();
-  ASSERT_TRUE(platform::fs::set_current_directory(dir.path()));
+  zentari_test::ScopedCurrentDirectory in(dir.path());
   ASSERT_TRUE(platform::fs::write_file_atomic(dir.path() + "/command.csv", "UEL\r\n"));
   ASSERT_TRUE(platform::fs::write_file_atomic(dir.path() + "/empty.csv", ""));
   ASSERT_TRUE(platform::fs::write_file_atomic(dir.path() + "/own.csv", "END\r\n"));
@@ -38,7 +38,6 @@ TEST(ScriptLoad, FallsBackToTheDefaultScriptAndTreatsEmptyAsNone) {
   EXPECT_TRUE(Script::load(dir.path() + "/empty.csv").empty());
   ASSERT_TRUE(platform::fs::remove_file(dir.path() + "/command.csv"));
   EXPECT_TRUE(Script::load(dir.path() + "/missing.csv").empty());
-  platform::fs::set_current_directory(previous);
 }
 
 struct FieldCase {
