@@ -1,5 +1,5 @@
 // Permission bits a portable caller asks for by purpose: a file made executable (a program a
-// test or the installer lays down). On Windows every file with a program's name is executable.
+// test writes from bytes). On Windows a file's name, not a bit, makes it a program.
 #include <sys/stat.h>
 
 #include <cerrno>

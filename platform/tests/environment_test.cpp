@@ -29,13 +29,16 @@ TEST(Environment, SetReadBackAndRemoved) {
   EXPECT_TRUE(set_environment_variable(kName, std::nullopt).ok()) << "removing what is not there";
 }
 
-TEST(Environment, NamesThatCannotBeSetAreRefusedAndChangeNothing) {
+TEST(Environment, WhatCannotBeSetIsRefusedAndChangesNothing) {
   ScopedEnvironmentVariable start(kName, "kept");
-  for (const std::string& name : {std::string(), std::string("A=B"), std::string(kName) + "="}) {
+  const std::string names[] = {"", "A=B", std::string(kName) + "=", std::string("A\0B", 3)};
+  for (const std::string& name : names) {
     const platform::Status status = set_environment_variable(name, "changed");
     EXPECT_EQ(status.code(), platform::Status::Code::InvalidArgument) << name;
     EXPECT_EQ(status.message().find('\n'), std::string::npos);
   }
+  const platform::Status cut = set_environment_variable(kName, std::string("before\0after", 12));
+  EXPECT_EQ(cut.code(), platform::Status::Code::InvalidArgument) << "a value the system would cut short";
   EXPECT_EQ(environment_variable(kName), "kept");
 }
 

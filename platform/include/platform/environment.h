@@ -12,8 +12,8 @@ namespace platform {
 
 // The variable's value; nullopt when it is not set (an empty value is set).
 ZENTARI_PLATFORM_API std::optional<std::string> environment_variable(const std::string& name);
-// Sets the variable, or removes it when `value` is nullopt. A name that is empty or holds '='
-// is refused.
+// Sets the variable, or removes it when `value` is nullopt. A name that is empty or holds '=',
+// and a value that holds a NUL character, are refused.
 ZENTARI_PLATFORM_API Status set_environment_variable(const std::string& name, const std::optional<std::string>& value);
 
 }  // namespace platform

@@ -85,7 +85,7 @@ bool is_folder_entry(const std::string& path);
 bool make_writable(const std::string& path);
 
 // Lets everyone run the file (the owner, the group and others get execute permission), as a
-// program laid down by a copy or a download needs.
+// program written from bytes needs.
 ZENTARI_PLATFORM_API Status make_executable(const std::string& path);
 
 }  // namespace platform::fs
