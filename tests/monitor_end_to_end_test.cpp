@@ -111,7 +111,7 @@ TEST(MonitorEndToEnd, PostprocListRunsItsEntriesInOrderUpToTheFirstGap) {
   Installation installation;
   const std::vector<int> ports = installation.start_printers({"mono-laser"});
   installation.add_printer("LPT1:", ports[0], "Velmora LX-4200");
-  installation.write_file("mark", "#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/marks.txt\"\n");
+  installation.write_file("mark", zentari_test::read_text_file(ZENTARI_TEST_FOLLOW_UP_MARK));
   Installation::make_executable(installation.path("mark"));
   installation.write_file("Check_list.ini",
                           "[POSTPROC]\r\n0=1,mark.exe first\r\n1=1,mark second\r\n3=1,mark after-gap\r\n"
