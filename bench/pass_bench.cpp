@@ -27,7 +27,9 @@
 #include "discovery.h"
 #include "filter_hooks.h"
 #include "platform/clock.h"
+#include "platform/environment.h"
 #include "platform/fs.h"
+#include "platform/library.h"
 #include "platform/machine.h"
 #include "platform/process.h"
 #include "platform/spooler.h"
@@ -64,7 +66,7 @@ std::string installed(const std::string& name) { return platform::fs::join(kInst
 // The emulated machine of the benchmark, in a folder of its own; ZENTARI_MACHINE names it before
 // the port library or anything else looks for the machine.
 platform::Machine prepare_machine(const std::string& directory) {
-  ::setenv("ZENTARI_MACHINE", directory.c_str(), 1);
+  platform::set_environment_variable("ZENTARI_MACHINE", directory);
   platform::Machine machine(directory);
   if (platform::Status status = platform::initialise_machine(machine); !status) {
     throw std::runtime_error("machine: " + status.message());
@@ -219,7 +221,7 @@ class PassRig {
         !spooler_->add_printer(kPrinterName, kPortName) || !spooler_->set_printer_value(kPrinterName, "Jobs", "vanish")) {
       throw std::runtime_error("the printer cannot be declared to the spooler");
     }
-    if (!library_.load_file(installed("vmlm03a.so"))) throw std::runtime_error("the port library does not load");
+    if (!library_.load_file(installed(platform::library_file_name("vmlm03a")))) throw std::runtime_error("the port library does not load");
 
     // The run-level pass of the script sets the null mark, the page-count models and the data
     // file (beside the "monitor", in the temporary folder), as it does before any printer pass.
@@ -316,7 +318,9 @@ void PrinterPass(benchmark::State& state, PassRig& rig, bool metered) {
 
 int main(int argc, char** argv) {
   // Read once, at the first use of the system clock: it must be in place before that.
-  ::setenv("ZENTARI_TIME_SCALE", kDefaultTimeScale, 0);
+  if (!platform::environment_variable("ZENTARI_TIME_SCALE")) {
+    platform::set_environment_variable("ZENTARI_TIME_SCALE", kDefaultTimeScale);
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   try {

@@ -16,6 +16,7 @@
 
 #include "calendar.h"
 #include "platform/child_process.h"
+#include "platform/environment.h"
 #include "platform/fs.h"
 #include "platform/machine.h"
 #include "platform/machine_clock.h"
@@ -54,8 +55,8 @@ void BM_DueRuleStartAndIdleCpu(benchmark::State& state) {
   platform::fs::TempDirectory folder("zentari-scheduler-bench");
   const std::string machine_dir = folder.path() + "/machine";
   platform::Machine machine = *platform::Machine::open(machine_dir);
-  ::setenv("ZENTARI_MACHINE", machine_dir.c_str(), 1);
-  ::unsetenv("ZENTARI_TIME_SCALE");
+  platform::set_environment_variable("ZENTARI_MACHINE", machine_dir);
+  platform::set_environment_variable("ZENTARI_TIME_SCALE", std::nullopt);
   const std::string stamps = folder.path() + "/stamps.txt";
   double delay_sum = 0, cpu_sum = 0;
   int runs = 0;

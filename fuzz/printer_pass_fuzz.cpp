@@ -31,14 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::fs::remove_file(state.data_file.temp_path);
   if (!platform::fs::write_file_atomic(state.script_path, script, platform::fs::Flush::Lazily)) return 0;
 
-  orvek::testing::FakePortAccess port;
+  orvek::test_support::FakePortAccess port;
   port.answer = [&](const std::string&) {
-    std::vector<orvek::testing::ReadStep> steps;
+    std::vector<orvek::test_support::ReadStep> steps;
     const std::size_t pieces = input.ConsumeIntegralInRange<std::size_t>(0, 4);
     for (std::size_t i = 0; i < pieces; ++i) steps.push_back({1, input.ConsumeRandomLengthString(10000)});
     return steps;
   };
-  orvek::testing::RecordingHooks hooks;
+  orvek::test_support::RecordingHooks hooks;
   platform::VirtualClock clock;
   orvek::DebugLog log(clock);
   orvek::EngineContext context{port, hooks, log, clock};

@@ -6,13 +6,16 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/library.h"
 #include "platform/named_mutex.h"
 #include "support/installation.h"
+#include "support/scoped_environment.h"
 #include "support/smtp_sink.h"
 
 namespace {
 
 using zentari_test::Installation;
+using zentari_test::ScopedEnvironmentVariable;
 using zentari_test::SmtpSink;
 
 // Bounds of the waits for the mailer that the monitor starts and does not wait for.
@@ -72,10 +75,10 @@ TEST(MailerEndToEnd, ErrorResolvedAndReportMailsFromSimulatedPrinters) {
                               "[REPORT]\r\nEmail Report=ON\r\nEmail Address=admin@site.test\r\nReport Format=XML\r\n"
                               "Subject=[Zentari] Local Devices Report %FILEFORMAT%\r\n");
   // A trace library beside the programs: the mailer's trace lines go through it into a file.
-  platform::fs::write_file_atomic(installation.path("VmLogAPI.so"),
+  platform::fs::write_file_atomic(installation.path(platform::library_file_name("VmLogAPI")),
                                   zentari_test::read_text_file(ZENTARI_TEST_TRACE_LIBRARY));
   const std::string trace_record = installation.path("trace.txt");
-  ::setenv("ZENTARI_TRACE_RECORD", trace_record.c_str(), 1);
+  ScopedEnvironmentVariable record_variable("ZENTARI_TRACE_RECORD", trace_record);
   const std::string jam = profile_with_status(installation.folder(), "40022");
   installation.add_printer("LPT1:", installation.start_printers({jam})[0], "Velmora LX-4200");
 
@@ -111,7 +114,6 @@ TEST(MailerEndToEnd, ErrorResolvedAndReportMailsFromSimulatedPrinters) {
             std::string::npos)
       << mails[2].attachments[0];
   EXPECT_NE(mails[2].attachments[0].find("<qmsdm:Status>Ready</qmsdm:Status>"), std::string::npos);
-  ::unsetenv("ZENTARI_TRACE_RECORD");
 }
 
 }  // namespace

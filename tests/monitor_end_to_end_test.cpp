@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <regex>
 
+#include "platform/library.h"
 #include "platform/named_mutex.h"
 #include "support/installation.h"
+#include "support/scoped_environment.h"
 
 namespace {
 
@@ -91,7 +93,7 @@ TEST(MonitorEndToEnd, SecondInstanceExitsAtOnceAndChangesNothing) {
 TEST(MonitorEndToEnd, MissingPortLibraryEndsTheRunWithoutTouchingTheDataFile) {
   Installation installation;
   installation.write_file("Ravlin.dat", "OLD\r\n");
-  platform::fs::remove_file(installation.path("vmlm03a.so"));
+  platform::fs::remove_file(installation.path(platform::library_file_name("vmlm03a")));
 
   EXPECT_EQ(installation.run_monitor("Ravlin"), 0);
   EXPECT_EQ(installation.data_file("Ravlin.dat"), std::vector<std::string>{"OLD"});
@@ -109,7 +111,7 @@ TEST(MonitorEndToEnd, PostprocListRunsItsEntriesInOrderUpToTheFirstGap) {
   Installation installation;
   const std::vector<int> ports = installation.start_printers({"mono-laser"});
   installation.add_printer("LPT1:", ports[0], "Velmora LX-4200");
-  installation.write_file("mark", "#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/marks.txt\"\n");
+  installation.write_file("mark", zentari_test::read_text_file(ZENTARI_TEST_FOLLOW_UP_MARK));
   Installation::make_executable(installation.path("mark"));
   installation.write_file("Check_list.ini",
                           "[POSTPROC]\r\n0=1,mark.exe first\r\n1=1,mark second\r\n3=1,mark after-gap\r\n"
@@ -144,9 +146,9 @@ TEST(MonitorEndToEnd, StatusMonitorPrintersGetUnsolicitedStatusBack) {
 // The profile's filter plug-in: a recording one sees the run's calls in their order; one whose
 // GetWriteEnabelFlag says 0 keeps every line out, so the old data file is gone and none replaces it.
 void install_plugin(Installation& installation, const std::string& plugin) {
-  auto bytes = platform::fs::read_file(std::string(ZENTARI_TEST_PLUGINS) + "/" + plugin + ".so");
+  auto bytes = platform::fs::read_file(platform::fs::join(ZENTARI_TEST_PLUGINS, platform::library_file_name(plugin)));
   ASSERT_TRUE(bytes) << plugin;
-  installation.write_file("Check.so", *bytes);
+  installation.write_file(platform::library_file_name("Check"), *bytes);
 }
 
 std::vector<std::string> call_names(const std::string& log) {
@@ -169,10 +171,9 @@ TEST(MonitorEndToEnd, FilterPluginSeesTheRunInOrder) {
   install_plugin(installation, "recording_plugin");
   write_check_profile(installation, "*REM,PC\r\nREM,<Printer>\r\nPJL_INFO,ID,ID,,1\r\n");
   const std::string log = platform::fs::join(installation.folder(), "plugin.log");
-  ::setenv("ORVEK_TEST_PLUGIN_LOG", log.c_str(), 1);
+  zentari_test::ScopedEnvironmentVariable log_variable("ORVEK_TEST_PLUGIN_LOG", log);
 
   EXPECT_EQ(installation.run_monitor("Check"), 1);
-  ::unsetenv("ORVEK_TEST_PLUGIN_LOG");
   const std::string calls = zentari_test::read_text_file(log);
   EXPECT_EQ(call_names(calls),
             (std::vector<std::string>{"OpenFilter", "WriteResultToFilterPC", "SetParametersToFilter",

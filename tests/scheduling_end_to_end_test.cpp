@@ -15,6 +15,7 @@
 
 #include "platform/child_process.h"
 #include "platform/endpoint.h"
+#include "platform/environment.h"
 #include "platform/machine_clock.h"
 #include "platform/registry.h"
 #include "platform/services.h"
@@ -51,7 +52,7 @@ class SchedulingTest : public ::testing::Test {
  protected:
   SchedulingTest() : manager_(installation_.machine(), platform::system_clock()) {
     // Waits here run on the machine's clock and its rate, not on the divisor the installation sets.
-    ::setenv("ZENTARI_TIME_SCALE", "1", 1);
+    platform::set_environment_variable("ZENTARI_TIME_SCALE", "1");
     record_ = platform::fs::join(installation_.folder(), "record.txt");
   }
   ~SchedulingTest() override {

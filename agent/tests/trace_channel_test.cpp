@@ -5,7 +5,7 @@
 #include "platform/fs.h"
 #include "platform/machine.h"
 #include "platform/registry.h"
-#include "support/agent_test_support.h"
+#include "support/scoped_environment.h"
 
 namespace {
 
@@ -17,10 +17,10 @@ class TraceChannelTest : public ::testing::Test {
   std::unique_ptr<platform::Registry> registry_ =
       platform::registry_or_unavailable(platform::Machine(dir_.path()).open_registry());
   std::string record_ = platform::fs::join(dir_.path(), "record.txt");
-  agent_test::EnvironmentGuard record_env_{"ZENTARI_TRACE_RECORD", record_};
-  agent_test::EnvironmentGuard refuse_env_{"ZENTARI_TRACE_REFUSE", std::nullopt};
+  zentari_test::ScopedEnvironmentVariable record_env_{"ZENTARI_TRACE_RECORD", record_};
+  zentari_test::ScopedEnvironmentVariable refuse_env_{"ZENTARI_TRACE_REFUSE", std::nullopt};
   // An empty folder as the current one, so no library is found by the normal search.
-  agent_test::CurrentDirectoryGuard cwd_{dir_.path()};
+  zentari_test::ScopedCurrentDirectory cwd_{dir_.path()};
 
   std::string recorded() { return platform::fs::read_file(record_).value_or(""); }
   void configure_new_library(const std::string& path) {
@@ -40,7 +40,7 @@ TEST_F(TraceChannelTest, WithoutAnyLibraryEveryCallDoesNothing) {
 }
 
 TEST_F(TraceChannelTest, ConfiguredLibraryGetsFormattedLinesAndNestedOpensReachItOnce) {
-  agent_test::EnvironmentGuard folder{"TRACE_LIBS", kLibs};
+  zentari_test::ScopedEnvironmentVariable folder{"TRACE_LIBS", kLibs};
   configure_new_library("%TRACE_LIBS%/VmLogAPI/VmLogAPI.dll");
   {
     CVmDbgOutA trace(registry_.get());
@@ -61,7 +61,7 @@ TEST_F(TraceChannelTest, ConfiguredLibraryGetsFormattedLinesAndNestedOpensReachI
 
 TEST_F(TraceChannelTest, RefusedOpenDoesNotCount) {
   configure_new_library(kLibs + "/VmLogAPI/VmLogAPI.dll");
-  agent_test::EnvironmentGuard refuse{"ZENTARI_TRACE_REFUSE", "1"};
+  zentari_test::ScopedEnvironmentVariable refuse{"ZENTARI_TRACE_REFUSE", "1"};
   CVmDbgOutA trace(registry_.get());
   EXPECT_FALSE(trace.Open("ZNML"));
   EXPECT_FALSE(trace.IsOpen());
@@ -72,7 +72,7 @@ TEST_F(TraceChannelTest, RefusedOpenDoesNotCount) {
 
 TEST_F(TraceChannelTest, OlderLibraryIsUsedWhenTheNewerIsMissingAndFormatsItself) {
   configure_new_library(kLibs + "/nowhere/VmLogAPI.dll");  // names no file: default search, finds nothing
-  agent_test::CurrentDirectoryGuard cwd{kLibs + "/VmDbgOut"};
+  zentari_test::ScopedCurrentDirectory cwd{kLibs + "/VmDbgOut"};
   CVmDbgOutA trace(registry_.get());
   ASSERT_TRUE(trace.Open("ZNML"));
   trace.TraceWrite(kTraceLevelInfo, "%s=%d", "count", 7);
@@ -81,8 +81,8 @@ TEST_F(TraceChannelTest, OlderLibraryIsUsedWhenTheNewerIsMissingAndFormatsItself
 }
 
 TEST(TraceEnvironmentText, ExpandsKnownNamesAndKeepsUnknownOnes) {
-  agent_test::EnvironmentGuard set{"ZT_TRACE_DIR", "/opt/t"};
-  agent_test::EnvironmentGuard unset{"ZT_TRACE_NONE", std::nullopt};
+  zentari_test::ScopedEnvironmentVariable set{"ZT_TRACE_DIR", "/opt/t"};
+  zentari_test::ScopedEnvironmentVariable unset{"ZT_TRACE_NONE", std::nullopt};
   EXPECT_EQ(trace_channel::ExpandEnvironmentText("%ZT_TRACE_DIR%\\VmLogAPI.dll"), "/opt/t\\VmLogAPI.dll");
   EXPECT_EQ(trace_channel::ExpandEnvironmentText("%ZT_TRACE_NONE%\\x"), "%ZT_TRACE_NONE%\\x");
   EXPECT_EQ(trace_channel::ExpandEnvironmentText("50% off"), "50% off");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/fs.h"
+#include "support/scoped_environment.h"
 
 namespace zentari {
 namespace {
@@ -87,17 +88,12 @@ TEST_F(IniFilesTest, ReadSectionListsLinesAndDeleteSectionRemovesThem) {
 // Programs name the mailer settings file relative to their current folder.
 TEST(IniFilesDefaultPath, EmptyPathSelectsDovrinIniInTheCurrentDirectory) {
   platform::fs::TempDirectory dir("ini-default");
-  const std::string previous = platform::fs::current_directory();
-  ASSERT_TRUE(platform::fs::set_current_directory(dir.path()));
+  zentari_test::ScopedCurrentDirectory in(dir.path());
 
   CIniFiles ini("");
   EXPECT_EQ(ini.Path(), ".\\Dovrin.ini");
-  const bool written = ini.Write("MAILER", "LastUpdate", "2024/01/02 03:04:05");
-  const bool landed = platform::fs::exists(platform::fs::join(dir.path(), "Dovrin.ini"));
-
-  ASSERT_TRUE(platform::fs::set_current_directory(previous));
-  EXPECT_TRUE(written);
-  EXPECT_TRUE(landed);
+  EXPECT_TRUE(ini.Write("MAILER", "LastUpdate", "2024/01/02 03:04:05"));
+  EXPECT_TRUE(platform::fs::exists(platform::fs::join(dir.path(), "Dovrin.ini")));
 }
 
 }  // namespace

@@ -129,8 +129,8 @@ class Installation : public testing_support::InstallationTest {
   }
 
   std::set<std::string> media_files() {
-    return {"RavlinSvc", "Sundrel",   "kalvi",     "kalvi.ini", "Ravlin.csv", "libzentari_platform.so",
-            "zsvchost",  "zencfg",    "Fwgate.so", "uninstall"};
+    return {"RavlinSvc", "Sundrel", "kalvi",  "kalvi.ini", "Ravlin.csv", testing_support::kPlatformLibraryFile,
+            "zsvchost",  "zencfg",  "uninstall", testing_support::kFirewallLibraryFile};
   }
 
   // A started service reports running once its program is up: waited for, within the manager's bound.
@@ -229,8 +229,8 @@ TEST_F(Installation, WithoutTheFirewallLibraryTheFirewallStepIsSkipped) {
   const std::string profile =
       "SYSTEM\\CurrentControlSet\\Services\\SharedAccess\\Parameters\\FirewallPolicy\\StandardProfile";
   registry_.set_dword(RootKey::LocalMachine, profile, "EnableFirewall", 1);
-  platform::fs::remove_file(media_ + "Fwgate.so");
-  EXPECT_EQ(FirewallLibrary::load(media_ + "Fwgate.so"), nullptr);
+  platform::fs::remove_file(media_ + testing_support::kFirewallLibraryFile);
+  EXPECT_EQ(FirewallLibrary::load(media_ + testing_support::kFirewallLibraryFile), nullptr);
   InstallerContext c = context();
   c.firewall = nullptr;
   ASSERT_EQ(run_silent_install(c, {}, options()), kStepOk);

@@ -17,7 +17,9 @@ class InstallerProgram : public testing_support::InstallationTest {
  protected:
   InstallerProgram() {
     // No screen: messages go to standard error, questions read standard input.
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) ::unsetenv(name);
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+      platform::set_environment_variable(name, std::nullopt);
+    }
     release_ = folder_text(platform::fs::join(root(), "release"));
     copy_tree(ZENTARI_RELEASE_DIR, release_);
   }
@@ -72,7 +74,10 @@ TEST_F(InstallerProgram, ReleaseInstallsSilentlyAndUninstallsInTwoPhases) {
   const std::string folder = install_folder();
   std::set<std::string> expected;
   for (const std::string& name : platform::fs::list_directory(release_ + "files")) expected.insert(name);
-  for (const char* beside : {"zencfg", "Fwgate.so", "uninstall", "ExtendSetting.ini"}) expected.insert(beside);
+  for (const std::string& beside : {std::string("zencfg"), testing_support::kFirewallLibraryFile,
+                                    std::string("uninstall"), std::string("ExtendSetting.ini")}) {
+    expected.insert(beside);
+  }
   EXPECT_EQ(installed_files(), expected);
   EXPECT_TRUE(running("KalviSvc"));
   EXPECT_TRUE(running("ZNTA_Agent"));

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/environment.h"
 #include "platform/fs.h"
 #include "platform/machine.h"
 #include "platform/process.h"
@@ -27,10 +28,8 @@ class LauncherProgramTest : public ::testing::Test {
     ASSERT_TRUE(program);
     const std::string copy = monitor_file("vmstswnd");
     ASSERT_TRUE(platform::fs::write_file_atomic(copy, *program));
-    platform::StartOptions chmod;
-    chmod.wait = platform::WaitMode::UntilExit;
-    chmod.timeout_ms = 10000;
-    platform::start_process("chmod 755 \"" + copy + "\"", chmod, platform::system_clock());
+    const platform::Status executable = platform::fs::make_executable(copy);
+    ASSERT_TRUE(executable.ok()) << executable.message();
     const auto registry_owner = platform::registry_or_unavailable(machine_.open_registry());
     platform::Registry& registry = *registry_owner;
     registry.set_string(platform::RootKey::LocalMachine, kStatusMonitorKey, "Path", monitor_folder_);
@@ -48,9 +47,9 @@ class LauncherProgramTest : public ::testing::Test {
   std::string monitor_file(const char* name) const { return platform::fs::join(monitor_folder_, name); }
 
   int run_launcher() {
-    ::setenv("ZENTARI_MACHINE", machine_.directory().c_str(), 1);
+    platform::set_environment_variable("ZENTARI_MACHINE", machine_.directory());
     // One minute of program time becomes 60 ms.
-    ::setenv("ZENTARI_TIME_SCALE", "1000", 1);
+    platform::set_environment_variable("ZENTARI_TIME_SCALE", "1000");
     platform::StartOptions options;
     options.wait = platform::WaitMode::UntilExit;
     options.timeout_ms = 60000;

@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "agent/settings_registry.h"
 #include "common/mailer_ini.h"
 #include "mailer_run.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
+#include "platform/library.h"
 #include "platform/machine.h"
 #include "platform/named_mutex.h"
 #include "platform/registry.h"
+#include "support/scoped_environment.h"
 #include "support/smtp_sink.h"
 
 namespace dovrin {
@@ -44,11 +48,11 @@ struct RunSettings {
 class MailerRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_directory_ = platform::fs::current_directory();
     folder_ = platform::fs::join(root_.path(), "Zentari");
     platform::fs::make_directories(folder_);
-    for (const char* name : {"ntfcode.dat", "err2str.csv", "mailsrc.dat", "string.csv", "logitem.csv", "xmltemp.dat",
-                             "RIRARER.so"}) {
+    const std::vector<std::string> files = {"ntfcode.dat", "err2str.csv", "mailsrc.dat", "string.csv",
+                                            "logitem.csv", "xmltemp.dat", platform::library_file_name("RIRARER")};
+    for (const std::string& name : files) {
       auto bytes = platform::fs::read_file(platform::fs::join(ZENTARI_INSTALL_DIR, name));
       ASSERT_TRUE(bytes) << name;
       platform::fs::write_file_atomic(platform::fs::join(folder_, name), *bytes);
@@ -56,7 +60,6 @@ class MailerRun : public ::testing::Test {
     machine_.emplace(*platform::Machine::open(platform::fs::join(root_.path(), "machine")));
     ASSERT_TRUE(platform::initialise_machine(*machine_));
   }
-  void TearDown() override { platform::fs::set_current_directory(previous_directory_); }
 
   void write(const std::string& name, const std::string& text) {
     platform::fs::write_file_atomic(platform::fs::join(folder_, name), text);
@@ -85,7 +88,8 @@ class MailerRun : public ::testing::Test {
   }
 
   platform::fs::TempDirectory root_{"zentari-mailer"};
-  std::string previous_directory_;
+  // A run enters the program folder; the test's process gets its own back.
+  zentari_test::ScopedCurrentDirectory keep_directory_{platform::fs::current_directory()};
   std::string folder_;
   std::optional<platform::Machine> machine_;
   platform::VirtualClock clock_;

@@ -160,27 +160,27 @@ void DataFile::reset() {
 }
 
 PublishResult DataFile::publish() {
-  if (settings_.data_path.empty() || settings_.temp_path.empty()) return PublishResult::kNothingWritten;
+  if (settings_.data_path.empty() || settings_.temp_path.empty()) return PublishResult::NothingWritten;
   if (settings_.line_lost) {
     platform::fs::remove_file(settings_.temp_path);
     std::fprintf(stderr,
                  "orvek: %s could not be written completely (disk full or I/O error); the data file %s "
                  "of the last complete run is kept\n",
                  settings_.temp_path.c_str(), settings_.data_path.c_str());
-    return PublishResult::kIncomplete;
+    return PublishResult::Incomplete;
   }
   if (!platform::fs::exists(settings_.temp_path)) {
     // Nothing was written in this run: the old data file goes, and none replaces it.
     platform::fs::remove_file(settings_.data_path);
-    return PublishResult::kNothingWritten;
+    return PublishResult::NothingWritten;
   }
   // The rename replaces the data file in one step, so readers see the old file or the new one.
   if (!platform::fs::rename_file(settings_.temp_path, settings_.data_path)) {
     std::fprintf(stderr, "orvek: %s could not be renamed to %s; the data file was not replaced\n",
                  settings_.temp_path.c_str(), settings_.data_path.c_str());
-    return PublishResult::kRenameFailed;
+    return PublishResult::RenameFailed;
   }
-  return PublishResult::kPublished;
+  return PublishResult::Published;
 }
 
 std::string port_line_name(int index, const PortRecord& record, bool usable) {

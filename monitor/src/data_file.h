@@ -38,7 +38,7 @@ struct DataFileSettings {
   bool line_lost = false;
 };
 
-enum class PublishResult { kPublished, kNothingWritten, kIncomplete, kRenameFailed };
+enum class PublishResult { Published, NothingWritten, Incomplete, RenameFailed };
 
 class DataFile {
  public:

@@ -6,7 +6,7 @@
 #include "debug_log.h"
 #include "discovery.h"
 #include "filter_plugin.h"
-#include "followup_list.h"
+#include "follow_up_list.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
@@ -118,7 +118,7 @@ int run_monitor(const std::string& profile, const MonitorEnvironment& environmen
     RunLevelServices services{
         ports, [&discovery](PortRecord& record) { return discovery.check_port(record); },
         [&](const std::string& list_file, const std::string& section) {
-          run_followup_list(list_file, section, environment.monitor_folder, clock);
+          run_follow_up_list(list_file, section, environment.monitor_folder, clock);
         }};
     run_level_pass(state, context, services);
 
@@ -133,7 +133,7 @@ int run_monitor(const std::string& profile, const MonitorEnvironment& environmen
   }
 
   if (!state.postproc_list_path.empty()) {
-    run_followup_list(state.postproc_list_path, kPostprocSection, environment.monitor_folder, clock);
+    run_follow_up_list(state.postproc_list_path, kPostprocSection, environment.monitor_folder, clock);
   }
   restore_unsolicited_status(environment.machine, spooler);
   plugin.close_filter();

@@ -299,7 +299,7 @@ std::optional<std::vector<NamedValue>> error_history_items(std::string_view repl
   if (first == std::string_view::npos) return std::nullopt;
   const std::string_view rest = reply.substr(first + 1);
   const std::vector<Token> tokens = tab_tokens(rest);
-  const bool divided = form == HistoryForm::kDivided;
+  const bool divided = form == HistoryForm::Divided;
   const std::size_t number_limit = divided ? 127 : 31;
   const std::size_t first_limit = divided ? 127 : 63;
   const std::size_t second_limit = divided ? 127 : 31;

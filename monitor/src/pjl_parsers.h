@@ -50,7 +50,7 @@ struct NamedValue {
   std::string name;
   std::string value;
 };
-enum class HistoryForm { kPlain, kDivided };
+enum class HistoryForm { Plain, Divided };
 // Pairs of items (page-count line, then value line) per entry; nullopt when the reply holds no
 // entry (no TAB "1" TAB).
 std::optional<std::vector<NamedValue>> error_history_items(std::string_view reply, HistoryForm form);

@@ -20,7 +20,7 @@ namespace {
 using platform::text::contains_ignoring_case;
 using platform::text::equal_ignoring_case;
 
-enum class Flow { kContinue, kEndPass };
+enum class Flow { Continue, EndPass };
 
 // The fields of a query line.
 struct QueryLine {
@@ -93,8 +93,8 @@ void PrinterPass::run() {
       const KeywordInfo* info = find_keyword(script_field(*line, field::kKeyword));
       if (info == nullptr) continue;
       context_.hooks.write_command_line(number, *line);
-      if (skipping_ && info->command != Command::kSkip) continue;
-      if (execute(*info, *line) == Flow::kEndPass) {
+      if (skipping_ && info->command != Command::Skip) continue;
+      if (execute(*info, *line) == Flow::EndPass) {
         ended = true;
         break;
       }
@@ -121,82 +121,82 @@ void PrinterPass::write_reported(const KeywordInfo& info, const std::string& lin
 
 Flow PrinterPass::execute(const KeywordInfo& info, const std::string& line) {
   switch (info.command) {
-    case Command::kUel:
+    case Command::Uel:
       last_result_ = send_opening_sequence() ? 1 : 0;
-      return last_result_ != 0 ? Flow::kContinue : Flow::kEndPass;
-    case Command::kTimeout:
-      return last_result_ == 0 ? Flow::kEndPass : Flow::kContinue;
-    case Command::kEnd:
+      return last_result_ != 0 ? Flow::Continue : Flow::EndPass;
+    case Command::Timeout:
+      return last_result_ == 0 ? Flow::EndPass : Flow::Continue;
+    case Command::End:
       data_.write_line({});
       data_.write_line({});
-      return Flow::kEndPass;
-    case Command::kSkip:
+      return Flow::EndPass;
+    case Command::Skip:
       skipping_ = script_field(line, field::kParameter).starts_with('1');
-      return Flow::kContinue;
-    case Command::kRem: {
+      return Flow::Continue;
+    case Command::Rem: {
       const std::string text = parameter_field(line, info);
       data_.write_item(text, {}, kQuotedForm);
       context_.hooks.write_result_pr(info.code, std::string(info.keyword), text,
                                      script_field(line, field::kReplyKey), {}, text, kQuotedForm);
-      return Flow::kContinue;
+      return Flow::Continue;
     }
-    case Command::kIllegalData: {
+    case Command::IllegalData: {
       const std::string mode = script_field(line, field::kParameter);
       state_.data_file.illegal_data_mode = (mode.size() == 1 && mode[0] >= '0' && mode[0] <= '9') ? mode[0] - '0' : 3;
-      return Flow::kContinue;
+      return Flow::Continue;
     }
-    case Command::kSerialNum:
+    case Command::SerialNum:
       write_reported(info, line, script_field(line, field::kLabel), std::to_string(state_.serial_number++),
                      kPlainForm);
-      return Flow::kContinue;
-    case Command::kPrinterName:
+      return Flow::Continue;
+    case Command::PrinterName:
       write_reported(info, line, script_field(line, field::kLabel), model_word(record_), kQuotedForm);
-      return Flow::kContinue;
-    case Command::kPortName:
+      return Flow::Continue;
+    case Command::PortName:
       write_reported(info, line, script_field(line, field::kLabel), record_.port_name, kQuotedForm);
-      return Flow::kContinue;
-    case Command::kIeee1284Id:
+      return Flow::Continue;
+    case Command::Ieee1284Id:
       write_reported(info, line, script_field(line, field::kLabel), record_.device_id, kQuotedForm);
       if (!state_.other_makers_allowed && !contains_ignoring_case(record_.device_id, kOwnMakerName)) {
-        return Flow::kEndPass;
+        return Flow::EndPass;
       }
-      return Flow::kContinue;
-    case Command::kReadyDelay:
+      return Flow::Continue;
+    case Command::ReadyDelay:
       ready_delay(line, info, kReadyJob);
-      return Flow::kContinue;
-    case Command::kReadyDelay2:
+      return Flow::Continue;
+    case Command::ReadyDelay2:
       ready_delay(line, info, kPclWakeUpJob);
-      return Flow::kContinue;
-    case Command::kFixPageCount: {
+      return Flow::Continue;
+    case Command::FixPageCount: {
       std::string models = parameter_field(line, info);
       if (models.size() > kMaxFixPageCountChars) models.resize(kMaxFixPageCountChars);
       state_.fix_page_count_models = models;
-      return Flow::kContinue;
+      return Flow::Continue;
     }
-    case Command::kUseOldPageCount:
+    case Command::UseOldPageCount:
       use_old_page_count_ = true;
-      return Flow::kContinue;
-    case Command::kSupportOtherVendor:
+      return Flow::Continue;
+    case Command::SupportOtherVendor:
       state_.other_makers_allowed = leading_number(parameter_field(line, info), 0) > 0;
-      return Flow::kContinue;
-    case Command::kPjl:
-    case Command::kPjlDinquire:
-    case Command::kPjlInquire:
-    case Command::kPjlInfo:
+      return Flow::Continue;
+    case Command::Pjl:
+    case Command::PjlDinquire:
+    case Command::PjlInquire:
+    case Command::PjlInfo:
       return value_query(info, line);
-    case Command::kPjlInfoMl:
-    case Command::kPjlInfoPageCount:
+    case Command::PjlInfoMl:
+    case Command::PjlInfoPageCount:
       return list_query(info, line);
-    case Command::kPjlInfoRaw:
-    case Command::kPjlInfoRawDivide:
+    case Command::PjlInfoRaw:
+    case Command::PjlInfoRawDivide:
       return info_raw_query(info, line);
-    case Command::kVmMaintenance:
-    case Command::kVmMeterRead:
-    case Command::kVmModelInfo:
+    case Command::VmMaintenance:
+    case Command::VmMeterRead:
+    case Command::VmModelInfo:
       return vendor_query(info, line);
     default:
       // COMMENT, ADMINION, ADMINIOFF, and the run-level keywords: nothing in this pass.
-      return Flow::kContinue;
+      return Flow::Continue;
   }
 }
 
@@ -218,13 +218,13 @@ void PrinterPass::ask_with_retries(Ask ask) {
 
 Flow PrinterPass::value_query(const KeywordInfo& info, const std::string& line) {
   const QueryLine q = query_fields(line);
-  if (!applies(q.model_filter)) return Flow::kContinue;
+  if (!applies(q.model_filter)) return Flow::Continue;
   const std::string key = decode_reply_key(q.reply_key);
   std::string command;
   switch (info.command) {
-    case Command::kPjl: command = "@PJL "; break;
-    case Command::kPjlDinquire: command = "@PJL DINQUIRE "; break;
-    case Command::kPjlInquire: command = "@PJL INQUIRE "; break;
+    case Command::Pjl: command = "@PJL "; break;
+    case Command::PjlDinquire: command = "@PJL DINQUIRE "; break;
+    case Command::PjlInquire: command = "@PJL INQUIRE "; break;
     default: command = "@PJL INFO "; break;
   }
   command += q.parameter;
@@ -232,24 +232,24 @@ Flow PrinterPass::value_query(const KeywordInfo& info, const std::string& line) 
   ask_with_retries([&] {
     answer = ReaderResult{};
     last_result_ = context_.port.exchange(record_, command, [&](ReplySource& source) {
-      answer = info.command == Command::kPjl ? read_keyed_value(source, key) : read_inquiry_value(source, key);
+      answer = info.command == Command::Pjl ? read_keyed_value(source, key) : read_inquiry_value(source, key);
       return answer.result;
     });
     return last_result_ != 0 && answer.has_value;
   });
   const bool ok = last_result_ != 0 && answer.has_value;
   const std::string value = ok ? answer.value : state_.null_mark;
-  if (!ok || info.command != Command::kPjlInfo || !value.empty()) {
+  if (!ok || info.command != Command::PjlInfo || !value.empty()) {
     data_.write_item(q.label, value, q.value_form, q.suffix);
     context_.hooks.write_result_pr(info.code, std::string(info.keyword), q.parameter, key, value, q.label,
                                    q.value_form);
   }
-  return ok ? Flow::kContinue : Flow::kEndPass;
+  return ok ? Flow::Continue : Flow::EndPass;
 }
 
 Flow PrinterPass::list_query(const KeywordInfo& info, const std::string& line) {
   const QueryLine q = query_fields(line);
-  if (!applies(q.model_filter)) return Flow::kContinue;
+  if (!applies(q.model_filter)) return Flow::Continue;
   const std::string command = "@PJL INFO " + q.parameter;
   const bool all_values = q.reply_key == "*";
   ReaderResult answer;
@@ -261,12 +261,12 @@ Flow PrinterPass::list_query(const KeywordInfo& info, const std::string& line) {
     });
     return last_result_ != 0 && answer.has_value;
   });
-  const bool page_counts = info.command == Command::kPjlInfoPageCount;
+  const bool page_counts = info.command == Command::PjlInfoPageCount;
   if (last_result_ == 0 || !answer.has_value) {
     data_.write_list_item(q.label, state_.null_mark, q.value_form, q.suffix);
     context_.hooks.write_result_pr(info.code, std::string(info.keyword), q.parameter, q.reply_key,
                                    state_.null_mark, q.label, q.value_form);
-    return Flow::kEndPass;
+    return Flow::EndPass;
   }
 
   std::string value = answer.value;
@@ -281,13 +281,13 @@ Flow PrinterPass::list_query(const KeywordInfo& info, const std::string& line) {
     if (!use_old_page_count_) {
       for (const std::string& page_line : page_count_lines(find_size_counts(value))) data_.write_line(page_line);
     }
-    return Flow::kContinue;
+    return Flow::Continue;
   }
   if (!use_old_page_count_) value = page_count_summary(find_size_counts(value));
   data_.write_list_item(q.label, value, q.value_form, q.suffix);
   context_.hooks.write_result_pr(info.code, std::string(info.keyword), q.parameter, q.reply_key, value, q.label,
                                  q.value_form);
-  return Flow::kContinue;
+  return Flow::Continue;
 }
 
 RawReply PrinterPass::collect(const std::string& command, const std::string& wait_key) {
@@ -305,9 +305,9 @@ RawReply PrinterPass::collect(const std::string& command, const std::string& wai
 
 Flow PrinterPass::info_raw_query(const KeywordInfo& info, const std::string& line) {
   const QueryLine q = query_fields(line);
-  if (!applies(q.model_filter)) return Flow::kContinue;
+  if (!applies(q.model_filter)) return Flow::Continue;
   const RawReply reply = collect("@PJL INFO " + q.parameter, q.parameter);
-  const bool divided = info.command == Command::kPjlInfoRawDivide;
+  const bool divided = info.command == Command::PjlInfoRawDivide;
   if (q.parameter == "MULTISTATUS") {
     if (divided) {
       for (const std::string& status : multistatus_divided_lines(reply.text)) data_.write_line(status);
@@ -317,37 +317,37 @@ Flow PrinterPass::info_raw_query(const KeywordInfo& info, const std::string& lin
   } else if (q.parameter == "MULTISTATUS_DIVIDE" && !divided) {
     for (const std::string& status : multistatus_status_lines(reply.text)) data_.write_line(status);
   } else if (q.parameter == "ERRORHISTORYUSER") {
-    const auto items = error_history_items(reply.text, divided ? HistoryForm::kDivided : HistoryForm::kPlain);
-    if (!items) return divided ? Flow::kEndPass : Flow::kContinue;
+    const auto items = error_history_items(reply.text, divided ? HistoryForm::Divided : HistoryForm::Plain);
+    if (!items) return divided ? Flow::EndPass : Flow::Continue;
     for (const NamedValue& item : *items) data_.write_item(item.name, item.value, kPlainForm);
   } else if (!divided) {
     data_.append_raw(reply.text);
   }
-  return Flow::kContinue;
+  return Flow::Continue;
 }
 
 Flow PrinterPass::vendor_query(const KeywordInfo& info, const std::string& line) {
   const std::string wait_key = script_field(line, field::kParameter);
   switch (info.command) {
-    case Command::kVmMaintenance: {
+    case Command::VmMaintenance: {
       // The filter is looked at but does not decide: this query runs for every printer.
       (void)applies(script_field(line, field::kModelFilter));
       const RawReply reply = collect("@PJL SET NOTIFYVMMAINTENANCE=ON", wait_key);
       data_.write_line(maintenance_line(reply.text));
-      return Flow::kContinue;
+      return Flow::Continue;
     }
-    case Command::kVmMeterRead: {
+    case Command::VmMeterRead: {
       const RawReply reply = collect(ZENTARI_PJL_UEL "@PJL INFO VMMETERREAD\r", wait_key);
       if (std::optional<std::string> block = meter_block(reply.text)) {
         data_.write_block(*block);
-        return Flow::kEndPass;
+        return Flow::EndPass;
       }
-      return Flow::kContinue;
+      return Flow::Continue;
     }
     default: {
       const RawReply reply = collect(ZENTARI_PJL_UEL "@PJL INFO VMMODELINFO\r", wait_key);
       if (std::optional<std::string> engine = engine_type_line(reply.text)) data_.write_line(*engine);
-      return Flow::kContinue;
+      return Flow::Continue;
     }
   }
 }

@@ -43,7 +43,7 @@ void RunLevelPass::run() {
     const KeywordInfo* info = find_keyword(script_field(*line, field::kKeyword));
     if (info == nullptr) return;  // an unknown "*" line ends the pass
     context_.hooks.write_command_line(number, *line);
-    if (info->pass == Pass::kRunLevel) execute(*info, *line);
+    if (info->pass == Pass::RunLevel) execute(*info, *line);
   }
 }
 
@@ -57,20 +57,20 @@ void RunLevelPass::write_reported(const KeywordInfo& info, const std::string& li
 void RunLevelPass::execute(const KeywordInfo& info, const std::string& line) {
   const std::string label = script_field(line, field::kLabel);
   switch (info.command) {
-    case Command::kDebugLog:
+    case Command::DebugLog:
       context_.log.start(script_field(line, field::kParameter));
       break;
-    case Command::kIp:
+    case Command::Ip:
       write_reported(info, line, label, kNotSupported);
       break;
-    case Command::kPcName: {
+    case Command::PcName: {
       std::string name;
       platform::ini::read_string(kClientSettingsPath, "CLIENTINFO", "PC", state_.computer_name, name,
                                  platform::kMaxPathChars + 1);
       write_reported(info, line, label, name);
       break;
     }
-    case Command::kNumOfPrinter: {
+    case Command::NumOfPrinter: {
       int usable = 0;
       for (PortRecord& record : services_.ports) {
         if (services_.check_port(record)) ++usable;
@@ -78,13 +78,13 @@ void RunLevelPass::execute(const KeywordInfo& info, const std::string& line) {
       write_reported(info, line, label, std::to_string(usable));
       break;
     }
-    case Command::kVersion:
+    case Command::Version:
       write_reported(info, line, label, script_field(line, field::kParameter));
       break;
-    case Command::kRunRem:
+    case Command::RunRem:
       write_reported(info, line, parameter_field(line, info), {});
       break;
-    case Command::kResult: {
+    case Command::Result: {
       const std::string name = parameter_field(line, info);
       if (name.empty()) break;
       state_.data_file.data_path = state_.monitor_folder + "\\" + name;
@@ -92,7 +92,7 @@ void RunLevelPass::execute(const KeywordInfo& info, const std::string& line) {
       data_.reset();
       break;
     }
-    case Command::kPortEnum: {
+    case Command::PortEnum: {
       int index = 0;
       for (PortRecord& record : services_.ports) {
         const bool usable = services_.check_port(record);
@@ -100,7 +100,7 @@ void RunLevelPass::execute(const KeywordInfo& info, const std::string& line) {
       }
       break;
     }
-    case Command::kTime: {
+    case Command::Time: {
       const platform::LocalTime now = context_.clock.local_now();
       const std::string stamp = std::to_string(now.year) + "/" + std::to_string(now.month) + "/" +
                                 std::to_string(now.day) + " " + std::to_string(now.hour) + ":" +
@@ -108,18 +108,18 @@ void RunLevelPass::execute(const KeywordInfo& info, const std::string& line) {
       write_reported(info, line, "DATE", stamp);
       break;
     }
-    case Command::kNullMark: {
+    case Command::NullMark: {
       std::string mark = script_field(line, field::kParameter);
       if (mark.size() > kMaxNullMarkChars) mark.resize(kMaxNullMarkChars);
       state_.null_mark = mark;
       break;
     }
-    case Command::kPreprocList: {
+    case Command::PreprocList: {
       const std::string list = script_field(line, field::kParameter);
       if (!list.empty() && services_.run_follow_up_list) services_.run_follow_up_list(list, kPreprocSection);
       break;
     }
-    case Command::kPostprocList:
+    case Command::PostprocList:
       state_.postproc_list_path = script_field(line, field::kParameter);
       break;
     default:

@@ -33,17 +33,17 @@ inline constexpr int kModelFilter = 5;
 inline constexpr int kSuffix = 6;
 }  // namespace field
 
-enum class Pass { kRunLevel, kPrinter };
+enum class Pass { RunLevel, Printer };
 
 enum class Command {
   // run level
-  kDebugLog, kIp, kPcName, kNumOfPrinter, kVersion, kRunRem, kResult, kPortEnum, kTime, kNullMark,
-  kPreprocList, kPostprocList,
+  DebugLog, Ip, PcName, NumOfPrinter, Version, RunRem, Result, PortEnum, Time, NullMark,
+  PreprocList, PostprocList,
   // printer pass
-  kUel, kComment, kTimeout, kAdminOn, kAdminOff, kEnd, kPjl, kPjlDinquire, kPjlInquire, kPjlInfo,
-  kPjlInfoMl, kPjlInfoRaw, kPjlInfoRawDivide, kPjlInfoPageCount, kVmMaintenance, kVmMeterRead,
-  kVmModelInfo, kSkip, kRem, kIllegalData, kSerialNum, kPrinterName, kPortName, kIeee1284Id,
-  kReadyDelay, kReadyDelay2, kFixPageCount, kUseOldPageCount, kSupportOtherVendor,
+  Uel, Comment, Timeout, AdminOn, AdminOff, End, Pjl, PjlDinquire, PjlInquire, PjlInfo,
+  PjlInfoMl, PjlInfoRaw, PjlInfoRawDivide, PjlInfoPageCount, VmMaintenance, VmMeterRead,
+  VmModelInfo, Skip, Rem, IllegalData, SerialNum, PrinterName, PortName, Ieee1284Id,
+  ReadyDelay, ReadyDelay2, FixPageCount, UseOldPageCount, SupportOtherVendor,
 };
 
 struct KeywordInfo {

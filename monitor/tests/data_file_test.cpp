@@ -21,7 +21,7 @@ class DataFileTest : public ::testing::Test {
 
   platform::fs::TempDirectory dir_;
   DataFileSettings settings_;
-  testing::RecordingHooks hooks_;
+  test_support::RecordingHooks hooks_;
   DataFile file_{settings_, hooks_};
 };
 
@@ -119,13 +119,13 @@ TEST_F(DataFileTest, ALostLineKeepsTheLastCompleteDataFile) {
   EXPECT_TRUE(settings_.line_lost);
   platform::fs::remove_tree(settings_.temp_path);
   file_.write_line("B");  // the next line gets through, but the file already misses one
-  EXPECT_EQ(file_.publish(), PublishResult::kIncomplete);
+  EXPECT_EQ(file_.publish(), PublishResult::Incomplete);
   EXPECT_EQ(platform::fs::read_file(settings_.data_path), "good\r\n");
   EXPECT_FALSE(platform::fs::exists(settings_.temp_path));
 
   file_.reset();  // a new run starts whole
   file_.write_line("C");
-  EXPECT_EQ(file_.publish(), PublishResult::kPublished);
+  EXPECT_EQ(file_.publish(), PublishResult::Published);
   EXPECT_EQ(platform::fs::read_file(settings_.data_path), "C\r\n");
 }
 
@@ -152,14 +152,14 @@ TEST_F(DataFileTest, CreatesTheDataFileFolderOneLevel) {
 TEST_F(DataFileTest, PublishReplacesTheDataFileAndResetStartsOver) {
   ASSERT_TRUE(platform::fs::write_file_atomic(settings_.data_path, "old"));
   file_.write_line("new");
-  EXPECT_EQ(file_.publish(), PublishResult::kPublished);
+  EXPECT_EQ(file_.publish(), PublishResult::Published);
   EXPECT_EQ(platform::fs::read_file(settings_.data_path), "new\r\n");
   EXPECT_FALSE(platform::fs::exists(settings_.temp_path));
 
   file_.write_line("stale");
   file_.reset();
   EXPECT_FALSE(platform::fs::exists(settings_.temp_path));
-  EXPECT_EQ(file_.publish(), PublishResult::kNothingWritten);  // the old data file disappears
+  EXPECT_EQ(file_.publish(), PublishResult::NothingWritten);  // the old data file disappears
   EXPECT_FALSE(platform::fs::exists(settings_.data_path));
 }
 

@@ -14,19 +14,19 @@
 namespace orvek {
 namespace {
 
-using testing::FakePortLibrary;
+using test_support::FakePortLibrary;
 
 // Ports whose device is never reached here: the port library is scripted.
 constexpr char kNoDevice[] = "socket://127.0.0.1:9";
 
 class PortCheck : public ::testing::Test {
  protected:
-  testing::TempMachine temp;
+  test_support::TempMachine temp;
   platform::Spooler& spooler = *temp.spooler;
   platform::VirtualClock clock;
   FakePortLibrary fake{clock};
   PortLibrary library = fake.library();
-  testing::RecordingFilter filter;
+  test_support::RecordingFilter filter;
   Discovery discovery{library, spooler, clock, filter};
 
   PortRecord install(const std::string& port, const std::string& printer, std::uint32_t status = 0) {

@@ -13,7 +13,7 @@
 #include "platform/clock.h"
 #include "port_library.h"
 
-namespace orvek::testing {
+namespace orvek::test_support {
 
 struct FakePortLibrary {
   struct IdRead {
@@ -163,4 +163,4 @@ class RecordingFilter : public FilterHooks {
   }
 };
 
-}  // namespace orvek::testing
+}  // namespace orvek::test_support

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "filter_plugin.h"
+#include "platform/environment.h"
 #include "platform/fs.h"
 
 namespace orvek {
@@ -35,10 +36,10 @@ class FilterPluginTest : public ::testing::Test {
   std::string log_path = platform::fs::join(dir.path(), "calls.txt");
 
   void SetUp() override {
-    ::setenv("ORVEK_TEST_PLUGIN_LOG", log_path.c_str(), 1);
-    ::unsetenv("ORVEK_TEST_PLUGIN_WRITE_FLAG");
+    platform::set_environment_variable("ORVEK_TEST_PLUGIN_LOG", log_path);
+    platform::set_environment_variable("ORVEK_TEST_PLUGIN_WRITE_FLAG", std::nullopt);
   }
-  void TearDown() override { ::unsetenv("ORVEK_TEST_PLUGIN_LOG"); }
+  void TearDown() override { platform::set_environment_variable("ORVEK_TEST_PLUGIN_LOG", std::nullopt); }
 
   std::vector<std::string> recorded() const { return lines_of(platform::fs::read_file(log_path).value_or("")); }
 };
@@ -98,9 +99,9 @@ TEST_F(FilterPluginTest, EveryHookReachesItsEntryPointWithItsArguments) {
 TEST_F(FilterPluginTest, WriteFlagZeroStopsWriting) {
   FilterPlugin plugin;
   ASSERT_TRUE(plugin.load(plugin_folder(), "recording_plugin"));
-  ::setenv("ORVEK_TEST_PLUGIN_WRITE_FLAG", "0", 1);
+  platform::set_environment_variable("ORVEK_TEST_PLUGIN_WRITE_FLAG", "0");
   EXPECT_FALSE(plugin.write_enabled());
-  ::setenv("ORVEK_TEST_PLUGIN_WRITE_FLAG", "7", 1);
+  platform::set_environment_variable("ORVEK_TEST_PLUGIN_WRITE_FLAG", "7");
   EXPECT_TRUE(plugin.write_enabled()) << "any non-zero result means write";
 }
 

@@ -16,8 +16,8 @@
 namespace orvek {
 namespace {
 
-using testing::piece;
-using testing::ReadStep;
+using test_support::piece;
+using test_support::ReadStep;
 
 constexpr std::string_view kForged = "FORGED,\"0\"";
 
@@ -76,7 +76,7 @@ TEST_P(HostilePrinter, CannotBreakTheDataFile) {
   const std::set<std::string> keys = reply_keys(script);
 
   platform::VirtualClock clock;
-  testing::FakePortAccess port;
+  test_support::FakePortAccess port;
   port.answer = [&](const std::string& command) {
     const std::string reply = hostile_reply(command, keys, c.line_break);
     if (!c.in_pieces) return std::vector<ReadStep>{piece(reply)};
@@ -84,7 +84,7 @@ TEST_P(HostilePrinter, CannotBreakTheDataFile) {
     return std::vector<ReadStep>{piece(reply.substr(0, third)), piece(reply.substr(third, third)),
                                  piece(reply.substr(2 * third))};
   };
-  testing::RecordingHooks hooks;
+  test_support::RecordingHooks hooks;
   DebugLog log(clock);
   EngineContext context{port, hooks, log, clock};
   PortRecord record;

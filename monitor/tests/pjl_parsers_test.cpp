@@ -69,7 +69,7 @@ TEST(Multistatus, ListIsCutAt1999Characters) {
 
 TEST(ErrorHistory, BothForms) {
   const std::string reply = "@PJL INFO ERRORHISTORYUSER\r\n\t1\t5016\t120\r\n\t2\t5017\t130\r\n\f";
-  const auto plain = error_history_items(reply, HistoryForm::kPlain);
+  const auto plain = error_history_items(reply, HistoryForm::Plain);
   ASSERT_TRUE(plain);
   ASSERT_EQ(plain->size(), 4u);
   EXPECT_EQ((*plain)[0].name, "Error History11(pageCount)");
@@ -78,7 +78,7 @@ TEST(ErrorHistory, BothForms) {
   EXPECT_EQ((*plain)[1].value, "\"5016\"");
   EXPECT_EQ((*plain)[3].value, "\"5017\"");
 
-  const auto divided = error_history_items(reply, HistoryForm::kDivided);
+  const auto divided = error_history_items(reply, HistoryForm::Divided);
   ASSERT_TRUE(divided);
   ASSERT_EQ(divided->size(), 4u);
   EXPECT_EQ((*divided)[0].name, "ERROR_HISTORY1_PAGECOUNT");
@@ -86,14 +86,14 @@ TEST(ErrorHistory, BothForms) {
   EXPECT_EQ((*divided)[1].name, "ERROR_HISTORY1");
   EXPECT_EQ((*divided)[1].value, "\"5016\",");
 
-  EXPECT_EQ(error_history_items("@PJL INFO ERRORHISTORYUSER\r\n?\r\n\f", HistoryForm::kDivided), std::nullopt);
+  EXPECT_EQ(error_history_items("@PJL INFO ERRORHISTORYUSER\r\n?\r\n\f", HistoryForm::Divided), std::nullopt);
 }
 
 TEST(ErrorHistory, ValuesEndAtALineBreak) {
   // A value carrying a line break and a forged data-file line: the value ends at the break.
   for (const char* line_break : {"\r\n", "\r", "\n"}) {
     const std::string reply = std::string("\t1\tE1") + line_break + "TOTAL_PAGE_COUNT,\"0\"" + line_break + "\t100\r\n";
-    const auto items = error_history_items(reply, HistoryForm::kPlain);
+    const auto items = error_history_items(reply, HistoryForm::Plain);
     ASSERT_EQ(items->size(), 2u) << line_break;
     EXPECT_EQ((*items)[0].value, "\"100\"");
     EXPECT_EQ((*items)[1].value, "\"E1\"");
@@ -102,16 +102,16 @@ TEST(ErrorHistory, ValuesEndAtALineBreak) {
 
 TEST(ErrorHistory, StopsAtIncompleteEntriesAndCutsValues) {
   // the tokens run out in the second entry
-  EXPECT_EQ(error_history_items("\t1\t5016\t120\r\n\t2\t5017", HistoryForm::kPlain)->size(), 2u);
+  EXPECT_EQ(error_history_items("\t1\t5016\t120\r\n\t2\t5017", HistoryForm::Plain)->size(), 2u);
   // a token that begins with CR ends the walk
-  EXPECT_EQ(error_history_items("\t1\t5016\t\r\n", HistoryForm::kPlain)->size(), 0u);
+  EXPECT_EQ(error_history_items("\t1\t5016\t\r\n", HistoryForm::Plain)->size(), 0u);
   // the divided form stops at a one-character number followed by an empty first value
-  EXPECT_EQ(error_history_items("\t1\t\t5016\t120\r\n", HistoryForm::kDivided)->size(), 0u);
+  EXPECT_EQ(error_history_items("\t1\t\t5016\t120\r\n", HistoryForm::Divided)->size(), 0u);
   const std::string long_value(200, 'v');
-  const auto plain = error_history_items("\t1\t" + long_value + "\t" + long_value + "\r\n", HistoryForm::kPlain);
+  const auto plain = error_history_items("\t1\t" + long_value + "\t" + long_value + "\r\n", HistoryForm::Plain);
   EXPECT_EQ((*plain)[0].value, "\"" + std::string(31, 'v') + "\"");
   EXPECT_EQ((*plain)[1].value, "\"" + std::string(63, 'v') + "\"");
-  const auto divided = error_history_items("\t1\t" + long_value + "\t" + long_value + "\r\n", HistoryForm::kDivided);
+  const auto divided = error_history_items("\t1\t" + long_value + "\t" + long_value + "\r\n", HistoryForm::Divided);
   EXPECT_EQ((*divided)[1].value, "\"" + std::string(127, 'v') + "\",");
 }
 

@@ -7,10 +7,10 @@
 namespace orvek {
 namespace {
 
-using testing::empty_read;
-using testing::piece;
-using testing::read_error;
-using testing::ScriptedReplySource;
+using test_support::empty_read;
+using test_support::piece;
+using test_support::read_error;
+using test_support::ScriptedReplySource;
 
 const std::string kStatusReply = "@PJL INFO STATUS\r\nCODE=10001\r\nDISPLAY=\"Ready\"\r\nONLINE=TRUE\r\n\f";
 
@@ -179,7 +179,7 @@ TEST(ListReaders, OverlongPieceIsReadWithinTheBuffer) {
 TEST(RawCollection, DiscardsPiecesBeforeTheWaitKeyAndCollectsFullPieces) {
   const std::string head = "@PJL INFO KEY\r\n";
   const std::string full = head + std::string(kRawPieceSize - head.size(), 'a');  // exactly one full piece
-  ScriptedReplySource source({piece("noise"), testing::empty_read(), piece(full), testing::empty_read(),
+  ScriptedReplySource source({piece("noise"), test_support::empty_read(), piece(full), test_support::empty_read(),
                               piece("end\r\n\f"), piece("never read")});
   const RawReply reply = collect_raw_reply(source, "KEY");
   EXPECT_EQ(reply.result, 1);
@@ -191,14 +191,14 @@ TEST(RawCollection, DiscardsPiecesBeforeTheWaitKeyAndCollectsFullPieces) {
 }
 
 TEST(RawCollection, BudgetCountsEveryReadBeforeTheKeyAndKeepsTheOutputArea) {
-  std::vector<testing::ReadStep> noise(kReadBudget + 5, piece("noise"));
+  std::vector<test_support::ReadStep> noise(kReadBudget + 5, piece("noise"));
   ScriptedReplySource waiting(noise);
   const RawReply none = collect_raw_reply(waiting, "KEY");
   EXPECT_EQ(none.result, 1);
   EXPECT_EQ(none.text, "");
   EXPECT_EQ(waiting.reads, kReadBudget);
 
-  std::vector<testing::ReadStep> flood(6, piece("KEY" + std::string(kRawPieceSize - 3, 'z')));
+  std::vector<test_support::ReadStep> flood(6, piece("KEY" + std::string(kRawPieceSize - 3, 'z')));
   ScriptedReplySource big(flood);
   EXPECT_EQ(collect_raw_reply(big, "KEY").text.size(), kOutputAreaSize - 1);
 }
@@ -242,8 +242,8 @@ TEST(Readers, StatusBetweenEchoAndAnswerIsNotTheAnswer) {
 // A printer that never stops talking: every reader ends at its read budget, with the answer a
 // silent printer gives, and not at the end of the flood.
 TEST(Readers, AFloodEndsAtTheReadBudget) {
-  const std::vector<testing::ReadStep> flood(1000, piece(kUstatus));
-  const std::vector<testing::ReadStep> full_pieces(1000, piece(std::string(kRawPieceSize, 'z')));
+  const std::vector<test_support::ReadStep> flood(1000, piece(kUstatus));
+  const std::vector<test_support::ReadStep> full_pieces(1000, piece(std::string(kRawPieceSize, 'z')));
   for (int reader = 0; reader < 5; ++reader) {
     ScriptedReplySource source(reader == 4 ? full_pieces : flood);
     ReaderResult r;
@@ -271,7 +271,7 @@ TEST(Readers, AFloodEndsAtTheReadBudget) {
 // ends the reader before the read budget would.
 TEST(Readers, SlowReadsEndAtTheTimeLimit) {
   for (int reader = 0; reader < 3; ++reader) {
-    ScriptedReplySource source(std::vector<testing::ReadStep>(1000, piece("@PJL INFO X\r\nnothing here\r\n")));
+    ScriptedReplySource source(std::vector<test_support::ReadStep>(1000, piece("@PJL INFO X\r\nnothing here\r\n")));
     source.read_cost_ms = 4000;
     switch (reader) {
       case 0: read_keyed_value(source, "CODE="); break;

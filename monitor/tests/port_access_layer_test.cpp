@@ -15,17 +15,17 @@
 namespace orvek {
 namespace {
 
-using testing::FakePortLibrary;
+using test_support::FakePortLibrary;
 
 class PortAccessTest : public ::testing::Test {
  protected:
-  testing::TempMachine temp;
+  test_support::TempMachine temp;
   platform::Spooler& spooler = *temp.spooler;
   platform::VirtualClock clock;
   FakePortLibrary fake{clock};
   PortLibrary library = fake.library();
   DebugLog log{clock};
-  testing::RecordingFilter filter;
+  test_support::RecordingFilter filter;
   PortAccessLayer layer{library, spooler, clock, log, filter};
   std::optional<platform::net::TcpListener> device;
 

@@ -10,7 +10,7 @@
 namespace orvek {
 namespace {
 
-using testing::piece;
+using test_support::piece;
 
 const std::string kOpen1(kOpeningJob1);
 const std::string kOpen2(kOpeningJob2);
@@ -43,8 +43,8 @@ class PrinterPassTest : public ::testing::Test {
 
   platform::fs::TempDirectory dir_;
   platform::VirtualClock clock_;
-  testing::FakePortAccess port_;
-  testing::RecordingHooks hooks_;
+  test_support::FakePortAccess port_;
+  test_support::RecordingHooks hooks_;
   DebugLog log_{clock_};
   EngineContext context_{port_, hooks_, log_, clock_};
   RunState state_;

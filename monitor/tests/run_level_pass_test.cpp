@@ -1,13 +1,11 @@
 // The run-level pass: the "*" lines executed once per run.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
-
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "run_level_pass.h"
 #include "script_engine_fakes.h"
+#include "support/scoped_environment.h"
 
 namespace orvek {
 namespace {
@@ -35,8 +33,8 @@ class RunLevelPassTest : public ::testing::Test {
   platform::fs::TempDirectory dir_;
   // A date whose month and day differ, so a swapped stamp shows.
   platform::VirtualClock clock_{1773489159};  // 2026-03-14 11:52:39 UTC
-  testing::FakePortAccess port_;
-  testing::RecordingHooks hooks_;
+  test_support::FakePortAccess port_;
+  test_support::RecordingHooks hooks_;
   DebugLog log_{clock_};
   EngineContext context_{port_, hooks_, log_, clock_};
   RunState state_;
@@ -72,13 +70,10 @@ TEST_F(RunLevelPassTest, ResultMovesBothPathsIntoTheMonitorFolder) {
 }
 
 TEST_F(RunLevelPassTest, TimeIsWrittenWithoutLeadingZeros) {
-  const char* previous = std::getenv("TZ");
-  const std::string saved = previous ? previous : "";
-  setenv("TZ", "UTC", 1);
-  tzset();
-  run("*TIME,,,STAMP,2\r\n");
-  previous ? setenv("TZ", saved.c_str(), 1) : unsetenv("TZ");
-  tzset();
+  {
+    zentari_test::ScopedEnvironmentVariable utc("TZ", "UTC");
+    run("*TIME,,,STAMP,2\r\n");
+  }
   EXPECT_EQ(written(), "DATE,\"2026/3/14 11:52:39\"\r\n");
   EXPECT_EQ(hooks_.calls.back(), "pc 308|*TIME|2026/3/14 11:52:39|STAMP|2");
 }
@@ -106,12 +101,12 @@ TEST_F(RunLevelPassTest, RunStateLines) {
 }
 
 TEST_F(RunLevelPassTest, PcNameComesFromTheClientSettingsWhenGiven) {
-  const std::string previous = platform::fs::current_directory();
-  ASSERT_TRUE(platform::fs::set_current_directory(dir_.path()));
-  run("*PCNAME,,,PC\r\n");
-  ASSERT_TRUE(platform::fs::write_file_atomic(dir_.path() + "/zentari.ini", "[CLIENTINFO]\r\nPC=DESK-7\r\n"));
-  run("*PCNAME,,,PC\r\n");
-  platform::fs::set_current_directory(previous);
+  {
+    zentari_test::ScopedCurrentDirectory in(dir_.path());
+    run("*PCNAME,,,PC\r\n");
+    ASSERT_TRUE(platform::fs::write_file_atomic(dir_.path() + "/zentari.ini", "[CLIENTINFO]\r\nPC=DESK-7\r\n"));
+    run("*PCNAME,,,PC\r\n");
+  }
   EXPECT_EQ(written(), "PC,\"HOST1\"\r\nPC,\"DESK-7\"\r\n");
 }
 

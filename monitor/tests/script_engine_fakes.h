@@ -14,7 +14,7 @@
 #include "port_access.h"
 #include "reply_source.h"
 
-namespace orvek::testing {
+namespace orvek::test_support {
 
 // One read: the library result and the bytes delivered (empty: nothing was waiting).
 struct ReadStep {
@@ -141,4 +141,4 @@ class RecordingHooks : public NoFilter {
   bool writing = true;
 };
 
-}  // namespace orvek::testing
+}  // namespace orvek::test_support

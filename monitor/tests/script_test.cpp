@@ -3,6 +3,7 @@
 
 #include "platform/fs.h"
 #include "script.h"
+#include "support/scoped_environment.h"
 
 namespace orvek {
 namespace {
@@ -27,8 +28,7 @@ TEST(ScriptLines, OverlongLineIsCutAndTheNextLineKeepsItsNumber) {
 
 TEST(ScriptLoad, FallsBackToTheDefaultScriptAndTreatsEmptyAsNone) {
   platform::fs::TempDirectory dir;
-  const std::string previous = platform::fs::current_directory();
-  ASSERT_TRUE(platform::fs::set_current_directory(dir.path()));
+  zentari_test::ScopedCurrentDirectory in(dir.path());
   ASSERT_TRUE(platform::fs::write_file_atomic(dir.path() + "/command.csv", "UEL\r\n"));
   ASSERT_TRUE(platform::fs::write_file_atomic(dir.path() + "/empty.csv", ""));
   ASSERT_TRUE(platform::fs::write_file_atomic(dir.path() + "/own.csv", "END\r\n"));
@@ -38,7 +38,6 @@ TEST(ScriptLoad, FallsBackToTheDefaultScriptAndTreatsEmptyAsNone) {
   EXPECT_TRUE(Script::load(dir.path() + "/empty.csv").empty());
   ASSERT_TRUE(platform::fs::remove_file(dir.path() + "/command.csv"));
   EXPECT_TRUE(Script::load(dir.path() + "/missing.csv").empty());
-  platform::fs::set_current_directory(previous);
 }
 
 struct FieldCase {
@@ -94,13 +93,13 @@ TEST_P(Keywords, AreFoundWithoutRegardToCase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Keywords,
-                         ::testing::Values(KeywordCase{"pjl_inquire", 203, Pass::kPrinter},
-                                           KeywordCase{"*numofprinter", 303, Pass::kRunLevel},
-                                           KeywordCase{"*READYDELAY2", 117, Pass::kPrinter},
-                                           KeywordCase{"*ReadyDelay", 115, Pass::kPrinter},
-                                           KeywordCase{"PJL_INFO_NOTPROCESSRETURNEDVALUE_DIVIDE", 207, Pass::kPrinter},
-                                           KeywordCase{"*POSTPROCLIST", 311, Pass::kRunLevel},
-                                           KeywordCase{"IEEE1284ID", 112, Pass::kPrinter}));
+                         ::testing::Values(KeywordCase{"pjl_inquire", 203, Pass::Printer},
+                                           KeywordCase{"*numofprinter", 303, Pass::RunLevel},
+                                           KeywordCase{"*READYDELAY2", 117, Pass::Printer},
+                                           KeywordCase{"*ReadyDelay", 115, Pass::Printer},
+                                           KeywordCase{"PJL_INFO_NOTPROCESSRETURNEDVALUE_DIVIDE", 207, Pass::Printer},
+                                           KeywordCase{"*POSTPROCLIST", 311, Pass::RunLevel},
+                                           KeywordCase{"IEEE1284ID", 112, Pass::Printer}));
 
 TEST(Keywords, UnknownOrEmptyIsNoCommand) {
   EXPECT_EQ(find_keyword(""), nullptr);

@@ -9,7 +9,7 @@
 #include "platform/machine.h"
 #include "platform/spooler.h"
 
-namespace orvek::testing {
+namespace orvek::test_support {
 
 struct TempMachine {
   platform::fs::TempDirectory directory{"orvek-test"};
@@ -23,4 +23,4 @@ struct TempMachine {
   }
 };
 
-}  // namespace orvek::testing
+}  // namespace orvek::test_support

@@ -36,6 +36,8 @@ std::string with_folder(const std::string& path) {
 
 }  // namespace
 
+std::string library_file_name(const std::string& name) { return shared_object_name(name); }
+
 std::string library_file_for(const std::string& name) {
   if (name.empty()) return "";
   const std::string file = shared_object_name(name);

@@ -18,6 +18,8 @@ bool gone(int pid) {
 
 }  // namespace
 
+bool process_exists(int pid) { return pid > 0 && !gone(pid); }
+
 bool terminate_process(int pid, std::int64_t wait_ms, Clock& clock) {
   if (pid <= 0) return false;
   if (::kill(pid, SIGTERM) != 0) return errno == ESRCH;

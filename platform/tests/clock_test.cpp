@@ -12,26 +12,14 @@
 #include "platform/fs.h"
 #include "platform/machine.h"
 #include "platform/machine_clock.h"
+#include "support/scoped_environment.h"
 
 namespace {
 
 // Sets TZ for one test and restores the previous value.
-class TimeZoneGuard {
+class TimeZoneGuard : public zentari_test::ScopedEnvironmentVariable {
  public:
-  explicit TimeZoneGuard(const char* zone) {
-    if (const char* old = std::getenv("TZ")) previous_ = old;
-    ::setenv("TZ", zone, 1);
-  }
-  ~TimeZoneGuard() {
-    if (previous_) {
-      ::setenv("TZ", previous_->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-  }
-
- private:
-  std::optional<std::string> previous_;
+  explicit TimeZoneGuard(const char* zone) : ScopedEnvironmentVariable("TZ", zone) {}
 };
 
 TEST(VirtualClock, SleepingAdvancesTimeAtOnce) {

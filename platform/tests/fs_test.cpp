@@ -6,13 +6,13 @@
 #include <fstream>
 #include <string>
 
-#include "support/current_directory_guard.h"
+#include "support/scoped_environment.h"
 
 namespace fs = platform::fs;
 
 namespace {
 
-using platform_test::CurrentDirectoryGuard;
+using zentari_test::ScopedCurrentDirectory;
 
 class FsTest : public ::testing::Test {
  protected:
@@ -40,7 +40,7 @@ TEST_F(FsTest, ResolveMatchesExistingComponentsWithoutCaseAndKeepsMissingOnesAsW
 }
 
 TEST_F(FsTest, ResolveKeepsRelativePathsRelative) {
-  CurrentDirectoryGuard in(dir.path());
+  ScopedCurrentDirectory in(dir.path());
   EXPECT_EQ(fs::resolve(".\\alpha\\beta\\NOTIFICATION.csv"), "./Alpha/Beta/Notification.csv");
   EXPECT_EQ(fs::resolve("ALPHA/missing.ini"), "Alpha/missing.ini");
   EXPECT_TRUE(fs::exists("alpha\\beta\\notification.csv"));
@@ -95,6 +95,13 @@ TEST_F(FsTest, WritesIntoAMissingFolderFail) {
   EXPECT_FALSE(fs::read_file(dir.path() + "/nowhere/x.txt").has_value());
   EXPECT_FALSE(fs::read_file(dir.path() + "/Alpha").has_value());  // a folder is not a file
   EXPECT_FALSE(fs::file_size(dir.path() + "/nowhere/x.txt").has_value());
+}
+
+TEST_F(FsTest, MakingAMissingFileExecutableSaysWhichFile) {
+  const std::string missing = dir.path() + "/nowhere/program";
+  const platform::Status status = fs::make_executable(missing);
+  EXPECT_EQ(status.code(), platform::Status::Code::NotFound);
+  EXPECT_NE(status.message().find(missing), std::string::npos) << status.message();
 }
 
 TEST(FsText, TextModeConvertsLineEndings) {

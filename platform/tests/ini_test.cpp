@@ -2,7 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <set>
 #include <string>
@@ -371,10 +370,10 @@ TEST_F(IniTest, AWriterKilledMidWriteLeavesTheOldOrTheNewFile) {
     ASSERT_TRUE(writer.started) << writer.error;
     for (int i = 0; i < 2000 && !fs::exists(path); ++i) platform::system_clock().sleep_ms(5);
     platform::system_clock().sleep_ms(delay_ms);
-    ASSERT_EQ(::kill(writer.pid, SIGKILL), 0);
+    // Ended at once, with no chance to finish the write it is in.
+    ASSERT_TRUE(platform::terminate_process(writer.pid, 0, platform::system_clock()));
     // Dead once collected: nothing can be renamed into place after that.
-    const std::string proc = "/proc/" + std::to_string(writer.pid);
-    for (int i = 0; i < 500 && fs::exists(proc); ++i) platform::system_clock().sleep_ms(10);
+    for (int i = 0; i < 500 && platform::process_exists(writer.pid); ++i) platform::system_clock().sleep_ms(10);
 
     // Every version the writer ever produced is one of these, for some letter.
     const std::string file = bytes();

@@ -6,16 +6,16 @@
 #include <string>
 
 #include "platform/fs.h"
-#include "support/current_directory_guard.h"
+#include "support/scoped_environment.h"
 
 namespace fs = platform::fs;
 
 namespace {
 
-using platform_test::CurrentDirectoryGuard;
+using zentari_test::ScopedCurrentDirectory;
 
 using AnswerFunction = int (*)();
-const std::string kSampleLibrary = std::string(ZENTARI_TEST_LIBS) + "/sample_component.so";
+const std::string kSampleLibrary = fs::join(ZENTARI_TEST_LIBS, platform::library_file_name("sample_component"));
 
 // Copies the sample component to `path` and removes it again at the end of the test.
 class LibraryCopy {
@@ -43,18 +43,27 @@ void expect_loads(const std::string& name, const std::string& expected_file) {
 
 TEST(Library, DllNameLoadsTheSharedObjectBesideTheExecutable) {
   const std::string base = "Sample" + std::to_string(::getpid());
-  const std::string beside = fs::join(fs::executable_directory(), base + ".so");
+  const std::string beside = fs::join(fs::executable_directory(), platform::library_file_name(base));
   LibraryCopy copy(beside);
   expect_loads(base + ".dll", beside);
   expect_loads(base, beside);  // no extension: as the Windows loader adds ".dll"
   expect_loads("sample" + std::to_string(::getpid()) + ".DLL", beside);
 }
 
+TEST(Library, FileNameOfAComponentIgnoresTheWindowsExtensionOnly) {
+  const std::string file = platform::library_file_name("Reporter");
+  EXPECT_NE(file, "Reporter");
+  EXPECT_EQ(platform::library_file_name("Reporter.dll"), file);
+  EXPECT_EQ(platform::library_file_name("Reporter.DLL"), file);
+  EXPECT_EQ(platform::library_file_name("Reporter.ini"), "Reporter.ini");
+}
+
 TEST(Library, BareNameIsFoundInTheCurrentDirectoryNext) {
   fs::TempDirectory dir("library-test");
-  LibraryCopy copy(dir.path() + "/Reporter.so");
-  CurrentDirectoryGuard in(dir.path());
-  expect_loads("reporter.dll", dir.path() + "/Reporter.so");
+  const std::string file = fs::join(dir.path(), platform::library_file_name("Reporter"));
+  LibraryCopy copy(file);
+  ScopedCurrentDirectory in(dir.path());
+  expect_loads("reporter.dll", file);
 }
 
 TEST(Library, NameWithAFolderIsTakenAsItStands) {
@@ -63,13 +72,13 @@ TEST(Library, NameWithAFolderIsTakenAsItStands) {
 
 TEST(Library, MissingFileAndBrokenFileAreReported) {
   fs::TempDirectory dir("library-test");
-  ASSERT_TRUE(fs::write_file_atomic(dir.path() + "/broken.so", "not a shared object"));
+  ASSERT_TRUE(fs::write_file_atomic(fs::join(dir.path(), platform::library_file_name("broken")), "not a shared object"));
   struct Case {
     std::string name, error_mentions;
   } cases[] = {
       {"no_such_component.dll", "no_such_component.dll"},
       {dir.path() + "/missing.dll", "missing.dll"},
-      {dir.path() + "/broken.dll", "broken.so"},
+      {dir.path() + "/broken.dll", platform::library_file_name("broken")},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -15,6 +15,7 @@
 #include "test_registry.h"
 #include "platform/fs.h"
 #include "platform/registry.h"
+#include "support/scoped_environment.h"
 
 namespace {
 
@@ -22,32 +23,10 @@ using platform::Machine;
 using platform::RootKey;
 using platform::ValueType;
 using ::testing::HasSubstr;
+using zentari_test::ScopedCurrentDirectory;
+using zentari_test::ScopedEnvironmentVariable;
 
 constexpr uid_t kUnprivilegedId = 65534;  // "nobody"
-
-// Sets an environment variable for one test and restores it afterwards.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnvironment() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 TEST(MachineTest, FoldersAndProfilesLiveInTheMachineDirectory) {
   Machine machine("/srv/machine");
@@ -68,10 +47,9 @@ TEST(MachineTest, FoldersAndProfilesLiveInTheMachineDirectory) {
 
 TEST(MachineTest, EnvironmentChoosesTheDirectoryMadeAbsoluteAndItsFoldersAreCreated) {
   platform::fs::TempDirectory folder;
-  const std::string previous = platform::fs::current_directory();
-  ASSERT_TRUE(platform::fs::set_current_directory(folder.path()));
+  ScopedCurrentDirectory in(folder.path());
   {
-    ScopedEnvironment variable("ZENTARI_MACHINE", "relative/machine");
+    ScopedEnvironmentVariable variable("ZENTARI_MACHINE", "relative/machine");
     EXPECT_EQ(Machine::default_directory(), folder.path() + "/relative/machine");
     EXPECT_FALSE(platform::fs::exists(folder.path() + "/relative")) << "default_directory touches nothing";
 
@@ -83,12 +61,11 @@ TEST(MachineTest, EnvironmentChoosesTheDirectoryMadeAbsoluteAndItsFoldersAreCrea
       EXPECT_TRUE(platform::fs::is_directory(sub)) << sub;
     }
   }
-  ASSERT_TRUE(platform::fs::set_current_directory(previous));
 }
 
 TEST(MachineTest, WithoutTheVariableTheDirectoryIsTheSystemOrTheStateFolder) {
-  ScopedEnvironment variable("ZENTARI_MACHINE", nullptr);
-  ScopedEnvironment state("XDG_STATE_HOME", "/home/someone/.state");
+  ScopedEnvironmentVariable variable("ZENTARI_MACHINE", std::nullopt);
+  ScopedEnvironmentVariable state("XDG_STATE_HOME", "/home/someone/.state");
   const std::string chosen = Machine::default_directory();
   EXPECT_TRUE(chosen == "/var/lib/zentari" || chosen == "/home/someone/.state/zentari") << chosen;
 }

@@ -1,8 +1,6 @@
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
 
 #include <optional>
 #include <string>
@@ -10,8 +8,10 @@
 
 #include "platform/clock.h"
 #include "platform/fs.h"
+#include "support/scoped_environment.h"
 
 namespace fs = platform::fs;
+using zentari_test::ScopedEnvironmentVariable;
 
 namespace {
 
@@ -25,14 +25,14 @@ void install_helper(const std::string& name, const std::string& folder, const st
   ASSERT_TRUE(program.has_value()) << name;
   const std::string target = fs::join(folder, as);
   ASSERT_TRUE(fs::write_file_atomic(target, *program));
-  ASSERT_EQ(::chmod(target.c_str(), 0755), 0);
+  const platform::Status executable = fs::make_executable(target);
+  ASSERT_TRUE(executable.ok()) << executable.message();
 }
 
 // True once the process has been collected (no running process and no zombie under that pid).
 bool disappears(int pid) {
-  const std::string proc = "/proc/" + std::to_string(pid);
   for (int i = 0; i < 500; ++i) {
-    if (!fs::exists(proc)) return true;
+    if (!platform::process_exists(pid)) return true;
     platform::system_clock().sleep_ms(10);
   }
   return false;
@@ -81,21 +81,19 @@ TEST(CommandLine, HandedOverTextIsUsedOnlyForTheArgumentsItWasMadeFor) {
   char program[] = "prog", a[] = "a b", b[] = "c";
   char* argv[] = {program, a, b, nullptr};
   struct Case {
-    const char* text;
-    const char* joined_argv;
+    std::optional<std::string> text;
+    std::optional<std::string> joined_argv;
     std::string expected;
   } cases[] = {
       {"\"a b\"  c", "a b c", "\"a b\"  c"},
       {"\"a b\"  c", "other", "a b c"},
-      {"\"a b\"  c", nullptr, "a b c"},
-      {nullptr, nullptr, "a b c"},
+      {"\"a b\"  c", std::nullopt, "a b c"},
+      {std::nullopt, std::nullopt, "a b c"},
   };
   for (const Case& c : cases) {
-    if (c.text) ::setenv("ZENTARI_ARGUMENT_TEXT", c.text, 1);
-    if (c.joined_argv) ::setenv("ZENTARI_ARGUMENT_ARGV", c.joined_argv, 1);
+    ScopedEnvironmentVariable text("ZENTARI_ARGUMENT_TEXT", c.text);
+    ScopedEnvironmentVariable joined_argv("ZENTARI_ARGUMENT_ARGV", c.joined_argv);
     EXPECT_EQ(platform::program_argument_text(3, argv), c.expected);
-    ::unsetenv("ZENTARI_ARGUMENT_TEXT");
-    ::unsetenv("ZENTARI_ARGUMENT_ARGV");
   }
   EXPECT_EQ(platform::program_argument_text(1, argv), "");
 }
@@ -186,7 +184,8 @@ TEST_F(ProcessTest, WaitEndsAtTheTimeoutAndTheProgramIsCollectedLater) {
     platform::StartResult result = run(quoted(helper("exit_code_program")) + " forever", mode, 100);
     ASSERT_TRUE(result.started) << result.error;
     EXPECT_FALSE(result.finished);
-    ASSERT_EQ(::kill(result.pid, SIGKILL), 0);
+    EXPECT_TRUE(platform::process_exists(result.pid));
+    ASSERT_TRUE(platform::terminate_process(result.pid, 0, platform::system_clock()));
     EXPECT_TRUE(disappears(result.pid)) << "left as a zombie";
   }
 }

@@ -1,17 +1,19 @@
 // The service manager of the emulated machine, with real service programs (the test_service
 // helper) started, controlled and stopped through it.
-#include <signal.h>
-
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "machine_test_support.h"
 #include "test_registry.h"
 #include "platform/clock.h"
+#include "platform/environment.h"
 #include "platform/fs.h"
 #include "platform/machine.h"
+#include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/services.h"
 
@@ -27,15 +29,13 @@ namespace err = platform::service_error;
 
 constexpr std::int64_t kStateTimeoutMs = 20000;
 
-bool process_alive(int pid) { return pid > 0 && ::kill(pid, 0) == 0; }
-
 class ServicesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     // This process keeps the scale it read first; the service hosts it starts shorten their
     // grace times, so a service that never ends is ended within a fraction of a second.
     platform::time_scale();
-    ::setenv("ZENTARI_TIME_SCALE", "20", 1);
+    platform::set_environment_variable("ZENTARI_TIME_SCALE", "20");
   }
 
   ServicesTest()
@@ -59,7 +59,7 @@ class ServicesTest : public ::testing::Test {
   bool record_has(const std::string& line) {
     for (int i = 0; i < 2000; ++i) {
       if (("\n" + record()).find("\n" + line + "\n") != std::string::npos) return true;
-      ::usleep(10000);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
   }
@@ -170,7 +170,7 @@ TEST_F(ServicesTest, StartRunsTheProgramAndStopEndsIt) {
   ASSERT_TRUE(create("Svc", "normal"));
   ASSERT_TRUE(manager_.start_service("Svc", {"one", "two words"}));
   ServiceStatus status = running("Svc");
-  EXPECT_TRUE(process_alive(status.process_id));
+  EXPECT_TRUE(platform::process_exists(status.process_id));
   EXPECT_EQ(status.controls_accepted, platform::kServiceAcceptStop | platform::kServiceAcceptPauseContinue);
   EXPECT_TRUE(record_has("main Svc one two words")) << record();
   EXPECT_EQ(manager_.start_service("Svc").error, err::kServiceAlreadyRunning);
@@ -184,8 +184,8 @@ TEST_F(ServicesTest, StartRunsTheProgramAndStopEndsIt) {
   EXPECT_EQ(after.process_id, 0);
   EXPECT_EQ(after.win32_exit_code, 0u);
   EXPECT_TRUE(record_has("dispatcher 0"));
-  for (int i = 0; i < 500 && process_alive(status.process_id); ++i) ::usleep(10000);
-  EXPECT_FALSE(process_alive(status.process_id));
+  for (int i = 0; i < 500 && platform::process_exists(status.process_id); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(platform::process_exists(status.process_id));
 
   // A stopped service starts again.
   ASSERT_TRUE(manager_.start_service("Svc"));
@@ -257,23 +257,23 @@ TEST_F(ServicesTest, StoppingEndsEveryProcessTheServiceLeftBehind) {
     std::string text = record();
     std::size_t at = text.find("orphan ");
     if (at != std::string::npos) orphan = std::atoi(text.c_str() + at + 7);
-    if (orphan == 0) ::usleep(10000);
+    if (orphan == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_GT(orphan, 0);
-  EXPECT_TRUE(process_alive(orphan));
+  EXPECT_TRUE(platform::process_exists(orphan));
   ASSERT_TRUE(manager_.control_service("Svc", platform::kServiceControlStop));
   ASSERT_TRUE(manager_.wait_for_state("Svc", ServiceState::Stopped, kStateTimeoutMs));
-  EXPECT_FALSE(process_alive(orphan));
+  EXPECT_FALSE(platform::process_exists(orphan));
 }
 
 TEST_F(ServicesTest, AMachineThatIsRemovedTakesItsRunningServicesWithIt) {
   ASSERT_TRUE(create("Svc", "orphan"));
   ASSERT_TRUE(manager_.start_service("Svc"));
   const int program = running("Svc").process_id;
-  ASSERT_TRUE(process_alive(program));
+  ASSERT_TRUE(platform::process_exists(program));
   ASSERT_TRUE(platform::fs::remove_tree(machine_.directory()));
-  for (int i = 0; i < 1000 && process_alive(program); ++i) ::usleep(10000);
-  EXPECT_FALSE(process_alive(program));
+  for (int i = 0; i < 1000 && platform::process_exists(program); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(platform::process_exists(program));
 }
 
 TEST_F(ServicesTest, AProgramThatReportsStoppedButStaysIsEnded) {
@@ -282,7 +282,7 @@ TEST_F(ServicesTest, AProgramThatReportsStoppedButStaysIsEnded) {
   ServiceStatus status = running("Svc");
   ASSERT_TRUE(manager_.control_service("Svc", platform::kServiceControlStop));
   ASSERT_TRUE(manager_.wait_for_state("Svc", ServiceState::Stopped, kStateTimeoutMs));
-  EXPECT_FALSE(process_alive(status.process_id));
+  EXPECT_FALSE(platform::process_exists(status.process_id));
 }
 
 TEST_F(ServicesTest, DeletingARunningServiceRemovesItWhenItStops) {
@@ -294,7 +294,7 @@ TEST_F(ServicesTest, DeletingARunningServiceRemovesItWhenItStops) {
   EXPECT_EQ(manager_.delete_service("Svc").error, err::kServiceMarkedForDelete);
   EXPECT_EQ(manager_.start_service("Svc").error, err::kServiceMarkedForDelete);
   ASSERT_TRUE(manager_.control_service("Svc", platform::kServiceControlStop));
-  for (int i = 0; i < 2000 && manager_.open_service("Svc"); ++i) ::usleep(10000);
+  for (int i = 0; i < 2000 && manager_.open_service("Svc"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(manager_.open_service("Svc").error, err::kServiceDoesNotExist);
 
   ASSERT_TRUE(create("Idle", "normal"));

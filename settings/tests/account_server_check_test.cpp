@@ -10,7 +10,7 @@
 namespace zencfg {
 namespace {
 
-using testing::SettingsFixture;
+using test_support::SettingsFixture;
 
 class RecordingAccountView : public AccountView {
  public:

@@ -11,7 +11,7 @@
 namespace zencfg {
 namespace {
 
-class MachineSeams : public testing::SettingsFixture {
+class MachineSeams : public test_support::SettingsFixture {
  protected:
   platform::fs::TempDirectory machine_dir_{"zencfg-machine"};
   platform::Machine machine_{machine_dir_.path()};

@@ -7,7 +7,7 @@
 namespace zencfg {
 namespace {
 
-using testing::SettingsFixture;
+using test_support::SettingsFixture;
 
 class FakeNotificationView : public NotificationView {
  public:

@@ -11,7 +11,7 @@
 namespace zencfg {
 namespace {
 
-using testing::SettingsFixture;
+using test_support::SettingsFixture;
 
 ScheduleEntry entry_of(ScheduleKind kind, int hour, int minute, int weekday = 0, int day = 1) {
   ScheduleEntry e;

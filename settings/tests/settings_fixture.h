@@ -18,7 +18,7 @@
 #include "platform/machine.h"
 #include "platform/registry.h"
 
-namespace zencfg::testing {
+namespace zencfg::test_support {
 
 inline const std::string kBuiltCryptoLibrary = std::string(ZENTARI_INSTALL_DIR) + "/RIRARER.dll";
 
@@ -88,4 +88,4 @@ class SettingsFixture : public ::testing::Test {
   std::string file_bytes(const std::string& path) const { return platform::fs::read_file(path).value_or(""); }
 };
 
-}  // namespace zencfg::testing
+}  // namespace zencfg::test_support

@@ -6,11 +6,12 @@
 #include "settings_fixture.h"
 #include "settings_migration.h"
 #include "startup.h"
+#include "support/scoped_environment.h"
 
 namespace zencfg {
 namespace {
 
-using testing::SettingsFixture;
+using test_support::SettingsFixture;
 using Migration = SettingsFixture;
 
 struct PortCase {
@@ -105,7 +106,8 @@ TEST_F(Migration, DamagedRegistryValuesWriteNothing) {
 }
 
 TEST_F(Migration, InstallDirBecomesTheCurrentFolderOnlyFromAnExistingKey) {
-  const std::string before = platform::fs::current_directory();
+  // The step changes this process's current folder; the test gives it back.
+  zentari_test::ScopedCurrentDirectory keep(platform::fs::current_directory());
   EXPECT_FALSE(enter_install_dir(settings_)) << "the key did not exist";
   EXPECT_TRUE(registry_->key_exists(ravlin::kSettingsRoot, ravlin::kSettingsKeyPath));
   set_reg_string("Install Dir", "");
@@ -113,7 +115,6 @@ TEST_F(Migration, InstallDirBecomesTheCurrentFolderOnlyFromAnExistingKey) {
   set_reg_string("Install Dir", dir_.path());
   EXPECT_TRUE(enter_install_dir(settings_));
   EXPECT_EQ(platform::fs::current_directory(), dir_.path());
-  ASSERT_TRUE(platform::fs::set_current_directory(before));
 }
 
 }  // namespace

@@ -4,13 +4,14 @@
 
 #include <cstdlib>
 
+#include "platform/environment.h"
 #include "settings_fixture.h"
 #include "smtp_account_dlg.h"
 
 namespace zencfg {
 namespace {
 
-using testing::SettingsFixture;
+using test_support::SettingsFixture;
 
 class FakeAccountView : public AccountView {
  public:
@@ -288,10 +289,10 @@ class ComponentCallTest : public SettingsFixture {
  protected:
   std::string log_ = platform::fs::join(dir_.path(), "calls.log");
   LibraryMailServerChecker checker_{std::string(ZENCFG_TEST_LIBRARY_DIR) + "/RecordingSmtp.dll"};
-  void SetUp() override { setenv("ZENCFG_TEST_SMTP_LOG", log_.c_str(), 1); }
+  void SetUp() override { platform::set_environment_variable("ZENCFG_TEST_SMTP_LOG", log_); }
   void TearDown() override {
-    unsetenv("ZENCFG_TEST_SMTP_LOG");
-    unsetenv("ZENCFG_TEST_SMTP_RESULT");
+    platform::set_environment_variable("ZENCFG_TEST_SMTP_LOG", std::nullopt);
+    platform::set_environment_variable("ZENCFG_TEST_SMTP_RESULT", std::nullopt);
   }
 };
 
@@ -308,7 +309,7 @@ TEST_F(ComponentCallTest, ArgumentsInTheirOrder) {
   EXPECT_EQ(checker_.check(record), 0);
   record.auth_type = 1;
   record.use_ntlm = true;
-  setenv("ZENCFG_TEST_SMTP_RESULT", "258", 1);
+  platform::set_environment_variable("ZENCFG_TEST_SMTP_RESULT", "258");
   EXPECT_EQ(checker_.check(record), 258);
   EXPECT_EQ(file_bytes(log_),
             "WinsockStart\n"

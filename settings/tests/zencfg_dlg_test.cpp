@@ -9,7 +9,7 @@
 namespace zencfg {
 namespace {
 
-using testing::SettingsFixture;
+using test_support::SettingsFixture;
 
 class FakeZencfgView : public ZencfgView {
  public:

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/clock.h"
+#include "platform/environment.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/machine.h"
@@ -28,12 +29,12 @@ class ZencfgProgram : public ::testing::Test {
     const platform::Status status = platform::initialise_machine(machine_);
     ASSERT_TRUE(status.ok()) << status.message();
     ASSERT_TRUE(platform::fs::make_directories(install_));
-    ::setenv("ZENTARI_MACHINE", machine_.directory().c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    platform::set_environment_variable("ZENTARI_MACHINE", machine_.directory());
+    platform::set_environment_variable("QT_QPA_PLATFORM", "offscreen");
   }
   void TearDown() override {
     if (first_pid_ != 0) platform::terminate_process(first_pid_, 5000, platform::system_clock());
-    ::unsetenv("ZENTARI_MACHINE");
+    platform::set_environment_variable("ZENTARI_MACHINE", std::nullopt);
   }
   std::string program() const { return "\"" + platform::fs::join(ZENTARI_INSTALL_DIR, "zencfg") + "\""; }
 };

@@ -16,6 +16,7 @@
 #include "platform/machine.h"
 #include "platform/process.h"
 #include "platform/spooler.h"
+#include "support/scoped_environment.h"
 
 namespace zentari_test {
 
@@ -54,8 +55,6 @@ class Installation {
           name == "dovrin")
         make_executable(to);
     }
-    ::setenv("ZENTARI_MACHINE", machine_.directory().c_str(), 1);
-    ::setenv("ZENTARI_TIME_SCALE", kTimeScale, 1);
     if (platform::Status status = platform::initialise_machine(machine_); !status) {
       throw std::runtime_error(status.message());
     }
@@ -71,10 +70,7 @@ class Installation {
 
   void write_file(const std::string& name, const std::string& text) { platform::fs::write_file_atomic(path(name), text); }
   static void make_executable(const std::string& file) {
-    platform::StartOptions options;
-    options.wait = platform::WaitMode::UntilExit;
-    options.timeout_ms = 10000;
-    platform::start_process("chmod 755 \"" + file + "\"", options, platform::system_clock());
+    if (platform::Status status = platform::fs::make_executable(file); !status) throw std::runtime_error(status.message());
   }
 
   // Starts pjlsim with one printer per profile file (absolute, or a shipped profile's name such
@@ -161,6 +157,10 @@ class Installation {
   std::unique_ptr<platform::Spooler> spooler_ = *machine_.open_spooler();
   std::vector<int> simulators_;
   std::string simulator_log_;
+  // What the programs started from here find: this machine and the shortened waits. The test's
+  // own process gets its previous environment back when the installation goes.
+  ScopedEnvironmentVariable machine_variable_{"ZENTARI_MACHINE", machine_.directory()};
+  ScopedEnvironmentVariable time_scale_variable_{"ZENTARI_TIME_SCALE", kTimeScale};
 };
 
 }  // namespace zentari_test

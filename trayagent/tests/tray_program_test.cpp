@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "agent_harness.h"
+#include "platform/environment.h"
 #include "platform/named_mutex.h"
 #include "platform/process.h"
 #include "platform/services.h"
@@ -18,9 +19,11 @@ class TrayProgram : public testing::Test {
  protected:
   TrayProgram() : machine_(*platform::Machine::open(platform::fs::join(dir_.path(), "machine"))) {
     platform::initialise_machine(machine_);
-    ::setenv("ZENTARI_MACHINE", machine_.directory().c_str(), 1);
-    ::setenv("ZENTARI_TIME_SCALE", "100", 1);  // "Order" is read every 100 ms
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) ::unsetenv(name);
+    platform::set_environment_variable("ZENTARI_MACHINE", machine_.directory());
+    platform::set_environment_variable("ZENTARI_TIME_SCALE", "100");  // "Order" is read every 100 ms
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+      platform::set_environment_variable(name, std::nullopt);
+    }
     settings_.WriteNumber("Port Number", 0);  // free ports for whichever agent runs
     settings_.WriteNumber("Discovery Port Number", 0);
   }
@@ -29,7 +32,7 @@ class TrayProgram : public testing::Test {
     if (manager.control_service("ZNTA_Agent", platform::kServiceControlStop)) {
       manager.wait_for_state("ZNTA_Agent", platform::ServiceState::Stopped, platform::kServiceRequestTimeoutMs);
     }
-    ::unsetenv("ZENTARI_MACHINE");
+    platform::set_environment_variable("ZENTARI_MACHINE", std::nullopt);
   }
   std::string Order() {
     std::string value;

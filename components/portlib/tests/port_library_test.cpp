@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/environment.h"
 #include "platform/fs.h"
 #include "platform/library.h"
 #include "platform/machine.h"
@@ -12,6 +13,7 @@
 #include "platform/spooler.h"
 #include "portlib/port_library_abi.h"
 #include "support/fake_pjl_device.h"
+#include "support/scoped_environment.h"
 
 namespace {
 
@@ -22,7 +24,9 @@ constexpr const char* kEntryPoints[] = {"vmOpenLMPrinterPort", "vmGetLMPort",   
                                         "vmCloseLMPrinter",    "vmGet1284ID",   "vmGetStatus",
                                         "vmReadPort",          "vmWritePort",   "vmGetSymlinkName"};
 
-std::string library_path(const std::string& name) { return std::string(ZENTARI_INSTALL_DIR) + "/" + name + ".so"; }
+std::string library_path(const std::string& name) {
+  return platform::fs::join(ZENTARI_INSTALL_DIR, platform::library_file_name(name));
+}
 
 struct PortLibrary {
   explicit PortLibrary(const std::string& name) {
@@ -55,13 +59,11 @@ struct PortLibrary {
 class PortLibraryTest : public ::testing::Test {
  protected:
   PortLibraryTest() : machine_(folder_.path()), spooler_(*machine_.open_spooler()), lib_("vmlm03a") {
-    ::setenv("ZENTARI_MACHINE", folder_.path().c_str(), 1);
     device_.answer("DEVICEID", "MFG:Velmora;CMD:PJL,PCL;MDL:Laser 1234 Series;");
     device_.answer("LPTSTATUS", "0x58");
     EXPECT_TRUE(spooler_->add_port("LPT1:", device_.uri()));
     EXPECT_TRUE(spooler_->add_printer("Office Laser", "LPT1:"));
   }
-  ~PortLibraryTest() override { ::unsetenv("ZENTARI_MACHINE"); }
 
   // Reads with vmReadPort until the form feed that ends a PJL reply (bounded).
   std::string read_reply(VmPortHandle handle) {
@@ -76,6 +78,7 @@ class PortLibraryTest : public ::testing::Test {
   }
 
   platform::fs::TempDirectory folder_{"h4-portlib"};
+  zentari_test::ScopedEnvironmentVariable machine_variable_{"ZENTARI_MACHINE", folder_.path()};
   platform::Machine machine_;
   std::unique_ptr<Spooler> spooler_;
   FakePjlDevice device_;
@@ -272,7 +275,7 @@ TEST_F(PortLibraryTest, HandlesThatAreNotOpenAreRefused) {
     lib_.close(handle);
   }
   // A machine that cannot be used gives no handle either.
-  ::setenv("ZENTARI_MACHINE", "/proc/no-machine-here", 1);
+  ASSERT_TRUE(platform::set_environment_variable("ZENTARI_MACHINE", "/proc/no-machine-here"));
   EXPECT_EQ(lib_.open("Office Laser"), 0);
 }
 

@@ -18,12 +18,18 @@
 #include "machine_adapters.h"
 #include "machine_fixture.h"
 #include "platform/clock.h"
+#include "platform/environment.h"
 #include "platform/fs.h"
+#include "platform/library.h"
 #include "platform/services.h"
 #include "platform/udp.h"
 #include "service_control.h"
 
 namespace install::testing_support {
+
+// The component and the platform library as files on this system.
+inline const std::string kFirewallLibraryFile = platform::library_file_name("Fwgate");
+inline const std::string kPlatformLibraryFile = ZENTARI_PLATFORM_LIBRARY_FILE;
 
 // Fails the registry actions on one key (create) or one value (set).
 class FaultyRegistry : public RegistryAccess {
@@ -101,9 +107,9 @@ class InstallationTest : public MachineTest {
         machine_services_(manager_, registry_access_),
         services_(machine_services_),
         runner_(platform::system_clock()) {
-    ::setenv("ZENTARI_MACHINE", machine_.directory().c_str(), 1);
+    platform::set_environment_variable("ZENTARI_MACHINE", machine_.directory());
     // The service manager's and the agent's fixed waits run a hundred times faster.
-    ::setenv("ZENTARI_TIME_SCALE", "100", 1);
+    platform::set_environment_variable("ZENTARI_TIME_SCALE", "100");
     media_ = folder_text(platform::fs::join(root(), "media"));
     lay_out_media();
     // The agent an installation starts listens on a port no other test uses, and on any free
@@ -148,7 +154,7 @@ class InstallationTest : public MachineTest {
         manager_.wait_for_state(name, platform::ServiceState::Stopped, platform::kServiceRequestTimeoutMs);
       }
     }
-    ::unsetenv("ZENTARI_MACHINE");
+    platform::set_environment_variable("ZENTARI_MACHINE", std::nullopt);
   }
 
   static std::string part(const std::string& folder, const std::string& name) {
@@ -171,10 +177,10 @@ class InstallationTest : public MachineTest {
     const std::string parts = ZENTARI_INSTALL_PARTS;
     const std::string files = media_ + kFilesFolder + "/";
     copy(part(built, "Install"), media_ + "Install");
-    copy(part(built, "Fwgate.so"), media_ + "Fwgate.so");
-    copy(part(built, "libzentari_platform.so"), media_ + "libzentari_platform.so");
+    copy(part(built, kFirewallLibraryFile), media_ + kFirewallLibraryFile);
+    copy(part(built, kPlatformLibraryFile), media_ + kPlatformLibraryFile);
     copy(part(built, "RavlinSvc"), files + "RavlinSvc");
-    copy(part(built, "libzentari_platform.so"), files + "libzentari_platform.so");
+    copy(part(built, kPlatformLibraryFile), files + kPlatformLibraryFile);
     copy(part(built, "zsvchost"), files + "zsvchost");  // the service manager's host, beside its callers
     copy(part(parts, "Sundrel"), files + "Sundrel");
     put(files + "kalvi", "scheduler placeholder\n");
@@ -188,7 +194,7 @@ class InstallationTest : public MachineTest {
   // The installer's context as main() makes it, with the wrappers in between.
   InstallerContext context() {
     if (!firewall_loaded_) {
-      firewall_ = FirewallLibrary::load(media_ + "Fwgate.so");
+      firewall_ = FirewallLibrary::load(media_ + kFirewallLibraryFile);
       firewall_loaded_ = true;
     }
     const std::string folder = *default_install_folder(registry_access_);

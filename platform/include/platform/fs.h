@@ -84,4 +84,8 @@ bool is_folder_entry(const std::string& path);
 // is writable afterwards.
 bool make_writable(const std::string& path);
 
+// Lets everyone run the file (the owner, the group and others get execute permission), as a
+// program written from bytes needs.
+ZENTARI_PLATFORM_API Status make_executable(const std::string& path);
+
 }  // namespace platform::fs

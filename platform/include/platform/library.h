@@ -34,4 +34,8 @@ class ZENTARI_PLATFORM_API Library {
 // The file a name would load, without loading it ("" when not found).
 ZENTARI_PLATFORM_API std::string library_file_for(const std::string& name);
 
+// The file name a component name loads on this system, without looking for it: "RIRARER" and
+// "RIRARER.dll" give "RIRARER.so" here; a name with another extension stays as it is.
+ZENTARI_PLATFORM_API std::string library_file_name(const std::string& name);
+
 }  // namespace platform

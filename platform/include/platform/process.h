@@ -61,4 +61,8 @@ namespace platform {
 // True when it is gone afterwards.
 ZENTARI_PLATFORM_API bool terminate_process(int pid, std::int64_t wait_ms, Clock& clock);
 
+// Whether the pid still names a process: a program that ended but was not yet collected still
+// does, one that was collected does not.
+ZENTARI_PLATFORM_API bool process_exists(int pid);
+
 }  // namespace platform

@@ -14,9 +14,9 @@ namespace {
 
 using namespace std::string_literals;
 
-using testing::profile_from;
-using testing::ScriptedConnection;
-using testing::serve_script;
+using test_support::profile_from;
+using test_support::ScriptedConnection;
+using test_support::serve_script;
 
 const std::string kDeviceSection = "[device]\nname = f\ndevice_id = MFG:Velmora;CMD:PJL;MDL:Velmora T-1;\n"
                                    "[info PAGECOUNT]\nPAGECOUNT=1234\n";

@@ -9,7 +9,7 @@
 namespace pjlsim {
 namespace {
 
-using testing::profile_from;
+using test_support::profile_from;
 
 TEST(Profile, ReadsEverySectionWithEscapes) {
   const Profile profile = profile_from(R"(

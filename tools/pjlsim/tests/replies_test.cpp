@@ -13,7 +13,7 @@ namespace {
 
 using namespace std::string_literals;
 
-using testing::profile_from;
+using test_support::profile_from;
 
 const char* const kFixture = R"(
 [device]

@@ -13,7 +13,7 @@
 #include "platform/clock.h"
 #include "profile.h"
 
-namespace pjlsim::testing {
+namespace pjlsim::test_support {
 
 inline Profile profile_from(const std::string& text) {
   std::string error;
@@ -65,4 +65,4 @@ inline std::pair<ConnectionEnd, std::string> serve_script(Device& device, platfo
   return {end, connection.received()};
 }
 
-}  // namespace pjlsim::testing
+}  // namespace pjlsim::test_support

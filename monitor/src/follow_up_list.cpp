@@ -1,4 +1,4 @@
-#include "followup_list.h"
+#include "follow_up_list.h"
 
 #include <cstdio>
 
@@ -8,7 +8,7 @@
 
 namespace orvek {
 
-void run_followup_list(const std::string& list_file, const std::string& section, const std::string& monitor_folder,
+void run_follow_up_list(const std::string& list_file, const std::string& section, const std::string& monitor_folder,
                        platform::Clock& clock) {
   for (int index = 0; index < kFollowUpEntries; ++index) {
     std::string value;

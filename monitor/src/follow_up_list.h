@@ -16,7 +16,7 @@ inline constexpr int kFollowUpEntries = 32;
 inline constexpr std::int64_t kFollowUpWaitMs = 60000;
 
 // Runs the entries of `section` of the list file. Programs that cannot be started are skipped.
-void run_followup_list(const std::string& list_file, const std::string& section, const std::string& monitor_folder,
+void run_follow_up_list(const std::string& list_file, const std::string& section, const std::string& monitor_folder,
                        platform::Clock& clock);
 
 }  // namespace orvek
