@@ -29,7 +29,7 @@ class LauncherProgramTest : public ::testing::Test {
     ASSERT_TRUE(platform::fs::write_file_atomic(copy, *program));
     platform::StartOptions chmod;
     chmod.wait = platform::WaitMode::UntilExit;
-    chmod.timeout_ms = 10000;
+    chmod.timeout_ms = 10000 * platform::time_scale();  // real time: this process divides its waits by the scale
     platform::start_process("chmod 755 \"" + copy + "\"", chmod, platform::system_clock());
     platform::Registry registry(machine_);
     registry.set_string(platform::RootKey::LocalMachine, kStatusMonitorKey, "Path", monitor_folder_);
@@ -51,11 +51,15 @@ class LauncherProgramTest : public ::testing::Test {
     ::setenv("ZENTARI_TIME_SCALE", "1000", 1);
     platform::StartOptions options;
     options.wait = platform::WaitMode::UntilExit;
-    options.timeout_ms = 60000;
-    platform::StartResult result = platform::start_process(
-        "\"" + platform::fs::join(ZENTARI_INSTALL_DIR, "pelkor") + "\"", options, platform::system_clock());
-    EXPECT_TRUE(result.started && result.finished) << result.error;
-    return result.exit_code;
+    options.timeout_ms = 60000 * platform::time_scale();  // real time: this process divides its waits by the scale
+    const auto result = platform::start_process("\"" + platform::fs::join(ZENTARI_INSTALL_DIR, "pelkor") + "\"", options,
+                                                platform::system_clock());
+    if (!result) {
+      ADD_FAILURE() << result.status().message();
+      return -1;
+    }
+    EXPECT_TRUE(result->finished);
+    return result->exit_code;
   }
   std::string starts() {
     auto text = platform::fs::read_file(monitor_file("starts.txt"));

@@ -240,10 +240,10 @@ bool Store::write_job(const std::string& printer, const JobRecord& job) const {
 }
 
 bool Store::remove_job(const std::string& printer, std::uint32_t id) const {
-  return fs::remove_file(job_path(printer, id));
+  return fs::remove_file(job_path(printer, id)).ok();
 }
 
-bool Store::remove_jobs(const std::string& printer) const { return fs::remove_tree(job_folder(printer)); }
+bool Store::remove_jobs(const std::string& printer) const { return fs::remove_tree(job_folder(printer)).ok(); }
 
 std::vector<std::uint32_t> Store::job_ids(const std::string& printer) const {
   std::vector<std::uint32_t> ids;

@@ -283,7 +283,7 @@ std::string helper(const std::string& name) { return std::string(ZENTARI_TEST_HE
 TEST_F(IniTest, TwoProcessesWritingDifferentKeysLoseNone) {
   constexpr int kWrites = 150;
   // Each writer is waited for on a thread of its own, so both run at the same time.
-  std::vector<platform::StartResult> writers(2);
+  std::vector<std::optional<platform::Result<platform::ProcessOutcome>>> writers(2);
   std::vector<std::thread> waiters;
   const char* prefixes[] = {"first", "second"};
   for (int w = 0; w < 2; ++w) {
@@ -297,9 +297,10 @@ TEST_F(IniTest, TwoProcessesWritingDifferentKeysLoseNone) {
     });
   }
   for (std::thread& waiter : waiters) waiter.join();
-  for (const platform::StartResult& writer : writers) {
-    ASSERT_TRUE(writer.finished) << writer.error;
-    EXPECT_EQ(writer.exit_code, 0) << "a write failed";
+  for (const auto& writer : writers) {
+    ASSERT_TRUE(writer && *writer) << (writer ? writer->status().message() : "not run");
+    ASSERT_TRUE((*writer)->finished);
+    EXPECT_EQ((*writer)->exit_code, 0) << "a write failed";
   }
   std::vector<std::string> names = ini::key_names(path, "Shared");
   EXPECT_EQ(names.size(), 2u * kWrites);
@@ -318,10 +319,10 @@ TEST_F(IniTest, AReaderPollingDuringRewritesSeesOnlyWholeFiles) {
   // letter); the cap only ends a run whose writer stalled.
   constexpr std::size_t kVersionsToSee = 4;
   constexpr int kMaxReads = 30000;
-  platform::StartResult writer = platform::start_process(
+  const auto writer = platform::start_process(
       "\"" + helper("ini_value_rewriter") + "\" \"" + path + "\" " + std::to_string(kValueSize), {},
       platform::system_clock());
-  ASSERT_TRUE(writer.started) << writer.error;
+  ASSERT_TRUE(writer) << writer.status().message();
   for (int i = 0; i < 2000 && !fs::exists(path); ++i) platform::system_clock().sleep_ms(5);
   const std::string head = "[Data]\r\nValue=";
   std::set<char> letters_seen;
@@ -335,7 +336,7 @@ TEST_F(IniTest, AReaderPollingDuringRewritesSeesOnlyWholeFiles) {
     letters_seen.insert(letter);
     if (read % 16 == 15) platform::system_clock().sleep_ms(1);
   }
-  EXPECT_TRUE(platform::terminate_process(writer.pid, 2000, platform::system_clock()));
+  EXPECT_TRUE(platform::terminate_process(writer->pid, 2000, platform::system_clock()).ok());
   EXPECT_EQ(letters_seen.size(), kVersionsToSee) << "the writer rewrote the file while it was read";
 }
 
@@ -343,15 +344,15 @@ TEST_F(IniTest, AWriterKilledMidWriteLeavesTheOldOrTheNewFile) {
   constexpr std::size_t kValueSize = 256 * 1024;
   for (int delay_ms : {15, 40, 90, 160}) {
     platform::StartOptions options;
-    platform::StartResult writer = platform::start_process(
+    const auto writer = platform::start_process(
         "\"" + helper("ini_value_rewriter") + "\" \"" + path + "\" " + std::to_string(kValueSize), options,
         platform::system_clock());
-    ASSERT_TRUE(writer.started) << writer.error;
+    ASSERT_TRUE(writer) << writer.status().message();
     for (int i = 0; i < 2000 && !fs::exists(path); ++i) platform::system_clock().sleep_ms(5);
     platform::system_clock().sleep_ms(delay_ms);
-    ASSERT_EQ(::kill(writer.pid, SIGKILL), 0);
+    ASSERT_EQ(::kill(writer->pid, SIGKILL), 0);
     // Dead once collected: nothing can be renamed into place after that.
-    const std::string proc = "/proc/" + std::to_string(writer.pid);
+    const std::string proc = "/proc/" + std::to_string(writer->pid);
     for (int i = 0; i < 500 && fs::exists(proc); ++i) platform::system_clock().sleep_ms(10);
 
     // Every version the writer ever produced is one of these, for some letter.

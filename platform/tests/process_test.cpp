@@ -4,12 +4,16 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/fs.h"
+#include "platform/machine.h"
+#include "platform/machine_clock.h"
 
 namespace fs = platform::fs;
 
@@ -102,8 +106,9 @@ TEST(CommandLine, HandedOverTextIsUsedOnlyForTheArgumentsItWasMadeFor) {
 
 class ProcessTest : public ::testing::Test {
  protected:
-  platform::StartResult run(const std::string& command_line, platform::WaitMode wait = platform::WaitMode::UntilExit,
-                            std::int64_t timeout_ms = 60000) {
+  platform::Result<platform::ProcessOutcome> run(const std::string& command_line,
+                                                 platform::WaitMode wait = platform::WaitMode::UntilExit,
+                                                 std::int64_t timeout_ms = 60000) {
     platform::StartOptions options;
     options.starter_directory = dir.path();
     options.working_directory = working_directory;
@@ -146,14 +151,14 @@ TEST_F(ProcessTest, ResolvesProgramsInTheStarterFolderWithoutCaseAndExtension) {
 TEST_F(ProcessTest, ProfileNameOpensTheCsvBesideTheProgramWhateverItsCase) {
   install_helper("profile_csv_opener", dir.path(), "orvek");
   ASSERT_TRUE(fs::write_file_atomic(dir.path() + "/Notification.csv", "profile"));
-  platform::StartResult found = run("orvek.exe notification");
-  ASSERT_TRUE(found.started) << found.error;
-  EXPECT_TRUE(found.finished);
-  EXPECT_EQ(found.exit_code, 0);
+  const auto found = run("orvek.exe notification");
+  ASSERT_TRUE(found) << found.status().message();
+  EXPECT_TRUE(found->finished);
+  EXPECT_EQ(found->exit_code, 0);
 
-  platform::StartResult missing = run("orvek.exe Ravlin");
-  ASSERT_TRUE(missing.started) << missing.error;
-  EXPECT_EQ(missing.exit_code, 3);
+  const auto missing = run("orvek.exe Ravlin");
+  ASSERT_TRUE(missing) << missing.status().message();
+  EXPECT_EQ(missing->exit_code, 3);
 }
 
 TEST_F(ProcessTest, ChildGetsItsSplitArgumentsTheExactTextAndItsWorkingFolder) {
@@ -161,9 +166,9 @@ TEST_F(ProcessTest, ChildGetsItsSplitArgumentsTheExactTextAndItsWorkingFolder) {
   fs::TempDirectory work("process-work");
   working_directory = work.path();
   const std::string command = R"(echo.exe "a b" c\"d  e   )";
-  platform::StartResult result = run(command);
-  ASSERT_TRUE(result.started) << result.error;
-  EXPECT_EQ(result.exit_code, 0);
+  const auto result = run(command);
+  ASSERT_TRUE(result) << result.status().message();
+  EXPECT_EQ(result->exit_code, 0);
   EXPECT_EQ(fs::read_file(work.path() + "/arguments.txt"), "a b\nc\"d\ne\nTEXT:" R"("a b" c\"d  e   )" "\n");
 }
 
@@ -173,42 +178,104 @@ TEST_F(ProcessTest, ReportsExitCodes) {
     int exit_code;
   } cases[] = {{"0", 0}, {"3", 3}, {"255", 255}};
   for (const Case& c : cases) {
-    platform::StartResult result = run(quoted(helper("exit_code_program")) + " " + c.argument);
-    ASSERT_TRUE(result.started) << result.error;
-    EXPECT_TRUE(result.finished);
-    EXPECT_EQ(result.exit_code, c.exit_code);
-    EXPECT_GT(result.pid, 0);
+    const auto result = run(quoted(helper("exit_code_program")) + " " + c.argument);
+    ASSERT_TRUE(result) << result.status().message();
+    EXPECT_TRUE(result->finished);
+    EXPECT_EQ(result->exit_code, c.exit_code);
+    EXPECT_GT(result->pid, 0);
   }
 }
 
 TEST_F(ProcessTest, WaitEndsAtTheTimeoutAndTheProgramIsCollectedLater) {
   for (platform::WaitMode mode : {platform::WaitMode::UntilExit, platform::WaitMode::UntilIdle}) {
-    platform::StartResult result = run(quoted(helper("exit_code_program")) + " forever", mode, 100);
-    ASSERT_TRUE(result.started) << result.error;
-    EXPECT_FALSE(result.finished);
-    ASSERT_EQ(::kill(result.pid, SIGKILL), 0);
-    EXPECT_TRUE(disappears(result.pid)) << "left as a zombie";
+    const auto result = run(quoted(helper("exit_code_program")) + " forever", mode, 100);
+    ASSERT_TRUE(result) << result.status().message();
+    EXPECT_FALSE(result->finished);
+    ASSERT_EQ(::kill(result->pid, SIGKILL), 0);
+    EXPECT_TRUE(disappears(result->pid)) << "left as a zombie";
   }
 }
 
+// The starter's wait is program time: on a machine whose clock runs a thousand times faster, with
+// ZENTARI_TIME_SCALE 1000 on top, a wait of a whole day for a program that never ends is over in
+// a moment; the program is left running as after any wait that ended first.
+TEST_F(ProcessTest, AFasterMachineClockShortensTheWaitForAProgram) {
+  platform::time_scale();  // this process keeps the scale it read first: its own, not the probe's
+  fs::TempDirectory machine_folder("process-wait-machine");
+  platform::MachineClockSetting fast;
+  fast.start_unix_ms = fast.set_at_unix_ms = 1767225600000;
+  fast.rate = 1000;
+  ASSERT_TRUE(platform::write_machine_clock(platform::Machine(machine_folder.path()), fast));
+  // The probe (and the program it starts) inherit both settings; this process gets its own back.
+  struct Setting {
+    const char* name;
+    std::optional<std::string> before;
+  } settings[] = {{"ZENTARI_MACHINE", std::nullopt}, {"ZENTARI_TIME_SCALE", std::nullopt}};
+  for (Setting& setting : settings) {
+    if (const char* value = std::getenv(setting.name)) setting.before = value;
+  }
+  ::setenv("ZENTARI_MACHINE", machine_folder.path().c_str(), 1);
+  ::setenv("ZENTARI_TIME_SCALE", "1000", 1);
+
+  constexpr std::int64_t kOneDayMs = 24LL * 60 * 60 * 1000;
+  const std::string result_file = dir.path() + "/wait.txt";
+  // The program that never ends is ended with the test, whatever the test found.
+  struct EndsTheProgram {
+    std::string result_file;
+    ~EndsTheProgram() {
+      const std::string text = fs::read_file(result_file).value_or("");
+      if (text.rfind("not finished ", 0) == 0) ::kill(std::atoi(text.c_str() + 13), SIGKILL);
+    }
+  } ends_the_program{result_file};
+  const auto probe = run(quoted(helper("process_wait_probe")) + " " + quoted(result_file) + " " +
+                         std::to_string(kOneDayMs) + " " + quoted(helper("exit_code_program")) + " forever",
+                         platform::WaitMode::UntilExit, 60000 * platform::time_scale());
+  for (const Setting& setting : settings) {
+    if (setting.before) {
+      ::setenv(setting.name, setting.before->c_str(), 1);
+    } else {
+      ::unsetenv(setting.name);
+    }
+  }
+  ASSERT_TRUE(probe) << probe.status().message();
+  if (!probe->finished) {
+    // The wait was not shortened: the probe and the program it started are ended here, so that
+    // neither outlives the test.
+    const std::string task = "/proc/" + std::to_string(probe->pid) + "/task/" + std::to_string(probe->pid);
+    std::istringstream children(fs::read_file(task + "/children").value_or(""));
+    for (int child = 0; children >> child;) ::kill(child, SIGKILL);
+    ::kill(probe->pid, SIGKILL);
+  }
+  ASSERT_TRUE(probe->finished) << "the day-long wait was not shortened";
+  EXPECT_EQ(probe->exit_code, 0);
+
+  const std::string text = fs::read_file(result_file).value_or("");
+  ASSERT_EQ(text.rfind("not finished ", 0), 0u) << text;
+  const int pid = std::stoi(text.substr(std::string("not finished ").size()));
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(::kill(pid, 0), 0) << "the program that outlived the wait was ended";
+  EXPECT_TRUE(platform::terminate_process(pid, 2000, platform::system_clock()).ok());
+}
+
 TEST_F(ProcessTest, ProgramsNotWaitedForLeaveNoZombie) {
-  platform::StartResult result = run(quoted(helper("exit_code_program")) + " 7", platform::WaitMode::None);
-  ASSERT_TRUE(result.started) << result.error;
-  EXPECT_FALSE(result.finished);
-  EXPECT_TRUE(disappears(result.pid)) << "left as a zombie";
+  const auto result = run(quoted(helper("exit_code_program")) + " 7", platform::WaitMode::None);
+  ASSERT_TRUE(result) << result.status().message();
+  EXPECT_FALSE(result->finished);
+  EXPECT_TRUE(disappears(result->pid)) << "left as a zombie";
 }
 
 TEST_F(ProcessTest, FailuresToStartAreReported) {
-  platform::StartResult missing = run("no-such-program.exe x");
-  EXPECT_FALSE(missing.started);
-  EXPECT_NE(missing.error.find("no-such-program.exe"), std::string::npos);
+  const auto missing = run("no-such-program.exe x");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.status().code(), platform::Status::Code::NotFound);
+  EXPECT_NE(missing.status().message().find("no-such-program.exe"), std::string::npos);
 
-  EXPECT_FALSE(run("   ").started);
+  EXPECT_EQ(run("   ").status().code(), platform::Status::Code::InvalidArgument);
 
   working_directory = dir.path() + "/missing-folder";
-  platform::StartResult bad_folder = run(quoted(helper("exit_code_program")) + " 0");
-  EXPECT_FALSE(bad_folder.started);
-  EXPECT_FALSE(bad_folder.error.empty());
+  const auto bad_folder = run(quoted(helper("exit_code_program")) + " 0");
+  ASSERT_FALSE(bad_folder);
+  EXPECT_NE(bad_folder.status().message().find("missing-folder"), std::string::npos);
 }
 
 }  // namespace
