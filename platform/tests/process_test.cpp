@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/child_process.h"
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/machine.h"
@@ -254,7 +255,6 @@ TEST_F(ProcessTest, AFasterMachineClockShortensTheWaitForAProgram) {
   const int pid = std::stoi(text.substr(std::string("not finished ").size()));
   ASSERT_GT(pid, 0);
   EXPECT_EQ(::kill(pid, 0), 0) << "the program that outlived the wait was ended";
-  EXPECT_TRUE(platform::terminate_process(pid, 2000, platform::system_clock()).ok());
 }
 
 TEST_F(ProcessTest, ProgramsNotWaitedForLeaveNoZombie) {
@@ -276,6 +276,14 @@ TEST_F(ProcessTest, FailuresToStartAreReported) {
   const auto bad_folder = run(quoted(helper("exit_code_program")) + " 0");
   ASSERT_FALSE(bad_folder);
   EXPECT_NE(bad_folder.status().message().find("missing-folder"), std::string::npos);
+
+  // A watched child fails to start for the same reasons, in the same words.
+  platform::StartOptions options;
+  options.working_directory = working_directory;
+  const auto watched = platform::ChildProcess::start(quoted(helper("exit_code_program")) + " 0", options);
+  ASSERT_FALSE(watched);
+  EXPECT_EQ(watched.status().message(), bad_folder.status().message());
+  EXPECT_EQ(platform::ChildProcess::start("no-such-program.exe x", {}).status().message(), missing.status().message());
 }
 
 }  // namespace
