@@ -57,9 +57,6 @@ Status write_machine_clock(const Machine& machine, const MachineClockSetting& se
   return fs::write_file_atomic(machine_clock_path(machine), format_machine_clock(setting));
 }
 
-Status reset_machine_clock(const Machine& machine) {
-  if (fs::remove_file(machine_clock_path(machine))) return {};
-  return Status::error(Status::Code::AccessDenied, "cannot remove " + machine_clock_path(machine));
-}
+Status reset_machine_clock(const Machine& machine) { return fs::remove_file(machine_clock_path(machine)); }
 
 }  // namespace platform
