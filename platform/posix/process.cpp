@@ -39,10 +39,10 @@ namespace platform {
 namespace {
 
 // Polling for a child's end: the first look comes after kWaitStepMs of program time, then the
-// step doubles up to a hundredth of the whole wait (at least kWaitStepMs), so a long guard wait
-// on a much faster clock does not turn into a busy loop.
+// step doubles up to a thousandth of the whole wait (at least kWaitStepMs), so a long guard wait
+// on a much faster clock does not turn into a busy loop, and a child's end is seen soon after.
 constexpr std::int64_t kWaitStepMs = 10;
-constexpr std::int64_t kWaitStepsPerWait = 100;
+constexpr std::int64_t kWaitStepsPerWait = 1000;
 constexpr std::int64_t kUnlimitedWaitLongestStepMs = 1000;
 constexpr std::int64_t kReaperFirstPollMs = 10;
 constexpr std::int64_t kReaperLongestPollMs = 1000;
