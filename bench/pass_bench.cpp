@@ -82,9 +82,9 @@ class Simulator {
                                 installed("pjlsim-profiles/" + profile + ".profile") + ":0\" --ready-file \"" +
                                 ready_file + "\"";
     platform::StartOptions options;
-    const platform::StartResult started = platform::start_process(command, options, platform::system_clock());
-    if (!started.started) throw std::runtime_error("pjlsim not started: " + started.error);
-    pid_ = started.pid;
+    const auto started = platform::start_process(command, options, platform::system_clock());
+    if (!started) throw std::runtime_error("pjlsim not started: " + started.status().message());
+    pid_ = started->pid;
     try {
       port_ = wait_for_port(ready_file);
     } catch (...) {

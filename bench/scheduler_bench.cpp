@@ -85,13 +85,13 @@ void BM_DueRuleStartAndIdleCpu(benchmark::State& state) {
                                         "/bench_time_stamp " + stamps + "\r\n");
     platform::StartOptions options;
     options.starter_directory = kInstalled;
-    std::string error;
-    auto kalvi = platform::ChildProcess::start("\"" + std::string(kInstalled) + "/kalvi\" \"" + folder.path() +
-                                                   "/kalvi.ini\"", options, &error);
-    if (!kalvi) {
-      state.SkipWithError(error.c_str());
+    auto started = platform::ChildProcess::start("\"" + std::string(kInstalled) + "/kalvi\" \"" + folder.path() +
+                                                     "/kalvi.ini\"", options);
+    if (!started) {
+      state.SkipWithError(started.status().message().c_str());
       return;
     }
+    std::unique_ptr<platform::ChildProcess> kalvi = std::move(*started);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const long cpu_before = cpu_ticks(kalvi->pid());
     std::this_thread::sleep_for(std::chrono::milliseconds((kLeadSeconds - 1) * 1000));

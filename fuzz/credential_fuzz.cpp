@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The mailer loads and releases the crypto library on every call; held here for the whole run,
   // it stays mapped, as the fuzzer's coverage counters inside it must.
   static const auto held = platform::Library::load(kCryptoLibraryName);
-  zentari_fuzz::require(held != nullptr, "the crypto library loads");
+  zentari_fuzz::require(held.ok(), "the crypto library loads");
   FuzzedDataProvider input(data, size);
   static const CMailerIni mailer_ini("fuzz-unused.ini");
   const bool user_name = input.ConsumeBool();

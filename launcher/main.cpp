@@ -18,14 +18,13 @@ class ProcessStarter : public launcher::ProgramStarter {
   bool start_and_wait(const std::string& command_line) override {
     platform::StartOptions options;
     options.wait = platform::WaitMode::UntilExit;
-    // The wait is in program time: a time scale or a faster machine clock shortens it like every
-    // other fixed wait (the machine clock's rate once, not twice).
-    options.timeout_ms = platform::monotonic_wait_ms(launcher::kStatusMonitorWaitMs);
-    platform::StartResult result = platform::start_process(command_line, options, platform::system_clock());
-    if (!result.started) {
-      std::fprintf(stderr, "pelkor: cannot start \"%s\": %s\n", command_line.c_str(), result.error.c_str());
+    // Program time: a time scale or a faster machine clock shortens it like every other fixed wait.
+    options.timeout_ms = launcher::kStatusMonitorWaitMs;
+    const auto started = platform::start_process(command_line, options, platform::system_clock());
+    if (!started) {
+      std::fprintf(stderr, "pelkor: cannot start \"%s\": %s\n", command_line.c_str(), started.status().message().c_str());
     }
-    return result.started;
+    return started.ok();
   }
 };
 

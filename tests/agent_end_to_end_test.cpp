@@ -110,7 +110,7 @@ TEST(AgentDiscovery, ConsoleOnAnotherHostFindsTheAgent) {
   const auto agent = platform::start_process(
       hosts.in_agent_host("sh -c \"exec " + quoted(installation.path("RavlinSvc")) + " -debug > /dev/null\""), options,
       platform::system_clock());
-  ASSERT_TRUE(agent.started) << agent.error;
+  ASSERT_TRUE(agent) << agent.status().message();
   zentari_test::Captured up;
   for (int attempt = 0; attempt < 50 && up.exit_code != 0; ++attempt) {
     up = run_captured(hosts.in_console_host(console_program() + " connect " + TwoHosts::kAgentAddress + " --timeout 200"));
@@ -132,7 +132,7 @@ TEST(AgentDiscovery, ConsoleOnAnotherHostFindsTheAgent) {
   EXPECT_EQ(unresolved.exit_code, 1);
   EXPECT_NE(unresolved.output.find("0 agent(s) answered"), std::string::npos) << unresolved.output;
 
-  EXPECT_TRUE(platform::terminate_process(agent.pid, 10000, platform::system_clock()));
+  EXPECT_TRUE(platform::terminate_process(agent->pid, 10000, platform::system_clock()).ok());
 }
 
 }  // namespace

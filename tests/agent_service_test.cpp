@@ -158,11 +158,11 @@ TEST_F(AgentServiceTest, DebugModeRunsUntilInterrupted) {
     platform::StartOptions options;
     const auto started = platform::start_process(
         "sh -c \"exec " + agent() + " -debug extra > " + quoted(output) + " 2>&1\"", options, platform::system_clock());
-    ASSERT_TRUE(started.started) << started.error;
+    ASSERT_TRUE(started) << started.status().message();
     const auto connected = connect_once_up();
     EXPECT_EQ(connected.exit_code, 0) << connected.output;
     EXPECT_EQ(agent_string(installation_.machine(), "Order"), "Run");
-    EXPECT_TRUE(platform::terminate_process(started.pid, 10000, platform::system_clock()));
+    EXPECT_TRUE(platform::terminate_process(started->pid, 10000, platform::system_clock()).ok());
     EXPECT_EQ(zentari_test::read_text_file(output), "Debugging Velmora Zentari Agent.\nStopping Velmora Zentari Agent.\n");
     EXPECT_EQ(agent_string(installation_.machine(), "Order"), "Down");
     const auto log = zentari_test::lines_of(zentari_test::read_text_file(installation_.path("agent.log")));

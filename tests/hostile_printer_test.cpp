@@ -112,12 +112,13 @@ TEST(FullDisk, IncompleteDataFileNeverReplacesTheLastGoodOne) {
   options.starter_directory = installation.folder();
   options.working_directory = installation.folder();
   options.wait = platform::WaitMode::UntilExit;
-  options.timeout_ms = 120000;
-  const platform::StartResult result = platform::start_process(
+  options.timeout_ms = 120000 * platform::time_scale();  // real time: this process divides its waits by the scale
+  const auto result = platform::start_process(
       "/bin/sh -c \"trap '' XFSZ; ulimit -f 1; exec ./orvek Check 2>'" + errors + "'\"", options,
       platform::system_clock());
-  ASSERT_TRUE(result.finished) << result.error;
-  EXPECT_EQ(result.exit_code, 1);
+  ASSERT_TRUE(result) << result.status().message();
+  ASSERT_TRUE(result->finished);
+  EXPECT_EQ(result->exit_code, 1);
   EXPECT_EQ(zentari_test::read_text_file(installation.path("check.dat")), good);
   EXPECT_FALSE(platform::fs::exists(installation.path("result.tmp")));
   const std::string stderr_text = zentari_test::read_text_file(errors);
@@ -142,13 +143,14 @@ TEST(FullDisk, SpoolerConfigurationSurvivesAFailedChange) {
   const std::string errors = installation.path("errors.txt");
   platform::StartOptions options;
   options.wait = platform::WaitMode::UntilExit;
-  options.timeout_ms = 60000;
-  const platform::StartResult result = platform::start_process(
+  options.timeout_ms = 60000 * platform::time_scale();  // real time: this process divides its waits by the scale
+  const auto result = platform::start_process(
       "/bin/sh -c \"trap '' XFSZ; ulimit -f 1; exec '" + std::string(zentari_test::kInstalledDirectory) +
           "/zmachine' spool add-printer Another LPT1: 2>'" + errors + "'\"",
       options, platform::system_clock());
-  ASSERT_TRUE(result.finished) << result.error;
-  EXPECT_NE(result.exit_code, 0);
+  ASSERT_TRUE(result) << result.status().message();
+  ASSERT_TRUE(result->finished);
+  EXPECT_NE(result->exit_code, 0);
   EXPECT_EQ(zentari_test::read_text_file(config), config_before);
   EXPECT_FALSE(zentari_test::read_text_file(errors).empty());
 }

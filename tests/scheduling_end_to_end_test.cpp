@@ -117,20 +117,25 @@ class SchedulingTest : public ::testing::Test {
     platform::StartOptions options;
     options.starter_directory = installation_.folder();
     options.working_directory = installation_.folder();
-    std::string error;
-    auto child = platform::ChildProcess::start("kalvi.exe " + argument, options, &error);
-    if (!child) throw std::runtime_error(error);
-    schedulers_.push_back(std::move(child));
+    auto child = platform::ChildProcess::start("kalvi.exe " + argument, options);
+    if (!child) throw std::runtime_error(child.status().message());
+    schedulers_.push_back(std::move(*child));
     return *schedulers_.back();
   }
 
-  platform::StartResult run_kalvi(const std::string& argument) {
+  // What "kalvi <argument>" did; a kalvi that could not be started is a failure of the test.
+  platform::ProcessOutcome run_kalvi(const std::string& argument) {
     platform::StartOptions options;
     options.starter_directory = installation_.folder();
     options.working_directory = installation_.folder();
     options.wait = platform::WaitMode::UntilExit;
-    options.timeout_ms = kPatienceMs;
-    return platform::start_process("kalvi.exe " + argument, options, platform::system_clock());
+    options.timeout_ms = kPatienceMs * platform::time_scale();  // real time: this process divides its waits by the scale
+    auto started = platform::start_process("kalvi.exe " + argument, options, platform::system_clock());
+    if (!started) {
+      ADD_FAILURE() << "kalvi.exe " << argument << ": " << started.status().message();
+      return {};
+    }
+    return *started;
   }
 
   void create_service(const std::string& settings = "") {
@@ -186,7 +191,7 @@ TEST_F(SchedulingTest, TheReloadIntervalPicksUpARewrittenRulesFile) {
 TEST_F(SchedulingTest, WithoutAValidRulesFileTheSchedulerEndsAtOnce) {
   installation_.write_file("kalvi.ini", "[RULES]\r\nD*/*/*_*:00=x\r\n");  // no [VERSION]
   for (const char* argument : {"", "missing.ini", "/S"}) {
-    platform::StartResult run = run_kalvi(argument);
+    platform::ProcessOutcome run = run_kalvi(argument);
     EXPECT_TRUE(run.finished) << argument;
     EXPECT_EQ(run.exit_code, 0) << argument;
   }
@@ -216,8 +221,7 @@ TEST_F(SchedulingTest, ServiceHostKeepsTheSchedulerRunningAndStopsIt) {
   ASSERT_TRUE(manager_.wait_for_state(kService, ServiceState::Stopped, kPatienceMs, &status));
   EXPECT_EQ(status.win32_exit_code, 0u);
   // "kalvi /E" from the stop, or the end of the service's process tree: no scheduler is left.
-  std::string error;
-  EXPECT_FALSE(platform::call_endpoint(installation_.machine(), "KalviClass", "reload", 1000, &error));
+  EXPECT_FALSE(platform::call_endpoint(installation_.machine(), "KalviClass", "reload", 1000));
 }
 
 TEST_F(SchedulingTest, SixQuickEndsStopTheRestartsWhileTheServiceRuns) {
@@ -271,7 +275,7 @@ TEST_F(SchedulingTest, RestartOptionRestartsTheServiceSoNewRulesAreUsed) {
   running();
   ASSERT_TRUE(wait_for("first"));
   write_rules("", record_command("second"));
-  platform::StartResult restart = run_kalvi("/R");
+  platform::ProcessOutcome restart = run_kalvi("/R");
   EXPECT_TRUE(restart.finished);
   EXPECT_EQ(restart.exit_code, 0);
   EXPECT_TRUE(wait_for("second"));
@@ -281,12 +285,13 @@ TEST_F(SchedulingTest, RestartOptionRestartsTheServiceSoNewRulesAreUsed) {
 TEST_F(SchedulingTest, StartedByHandTheServiceHostSaysSoAndEnds) {
   platform::StartOptions options;
   options.wait = platform::WaitMode::UntilExit;
-  options.timeout_ms = kPatienceMs;
+  options.timeout_ms = kPatienceMs * platform::time_scale();  // real time: this process divides its waits by the scale
   const std::string out = platform::fs::join(installation_.folder(), "out.txt");
-  platform::StartResult run = platform::start_process(
+  const auto run = platform::start_process(
       "sh -c \"'" + installation_.path("sundrel") + "' > '" + out + "'\"", options, platform::system_clock());
-  ASSERT_TRUE(run.finished);
-  EXPECT_EQ(run.exit_code, 1063 % 256);
+  ASSERT_TRUE(run) << run.status().message();
+  ASSERT_TRUE(run->finished);
+  EXPECT_EQ(run->exit_code, 1063 % 256);
   EXPECT_EQ(zentari_test::read_text_file(out), "In StartServiceCtrlDispatcher\nError number: 1063\n");
 }
 

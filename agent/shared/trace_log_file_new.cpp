@@ -2,6 +2,7 @@
 // set in the registry. Lines are formatted here and handed over as finished text.
 #include <cstdio>
 #include <cwchar>
+#include <optional>
 
 #include "platform/library.h"
 #include "platform/registry.h"
@@ -25,8 +26,9 @@ using DumpWriteWFn = int (*)(const wchar_t*, unsigned, const void*, unsigned);
 class CVmLogAPI {
  public:
   explicit CVmLogAPI(platform::Registry* registry) {
-    library_ = platform::Library::load(library_name(registry));
-    if (!library_) return;
+    auto loaded = platform::Library::load(library_name(registry));
+    if (!loaded) return;
+    library_ = std::move(*loaded);
     open_a = library_->function<OpenAFn>("OpenA");
     close_a = library_->function<CloseAFn>("CloseA");
     trace_write_a = library_->function<TraceWriteAFn>("TraceWriteA");
@@ -35,7 +37,7 @@ class CVmLogAPI {
                       library_->symbol("DumpWriteW");
     if (!(open_a && close_a && trace_write_a && dump_write_a && wide)) library_.reset();
   }
-  bool loaded() const { return library_ != nullptr; }
+  bool loaded() const { return library_.has_value(); }
 
   OpenAFn open_a = nullptr;
   CloseAFn close_a = nullptr;
@@ -55,7 +57,7 @@ class CVmLogAPI {
     return path;
   }
 
-  std::unique_ptr<platform::Library> library_;
+  std::optional<platform::Library> library_;
 };
 
 class CVmLogFileA : public IVmLogFileA {

@@ -1,5 +1,7 @@
 // VMDBGOUT_OLD_WRAP: the trace file over the older pair of trace libraries, one for narrow and one
 // for wide text. The format and its arguments are handed over unformatted.
+#include <optional>
+
 #include "platform/library.h"
 #include "trace_log_file.h"
 
@@ -17,17 +19,18 @@ using DumpWriteFn = int (*)(const char*, unsigned, const void*, unsigned);
 // One of the two libraries, usable when it exports all four entry points.
 struct DebugLibrary {
   explicit DebugLibrary(const char* name) {
-    library = platform::Library::load(name);
-    if (!library) return;
+    auto loaded = platform::Library::load(name);
+    if (!loaded) return;
+    library = std::move(*loaded);
     debug_open = library->function<DebugOpenFn>("DebugOpen");
     debug_close = library->function<DebugCloseFn>("DebugClose");
     trace_write = library->function<TraceWriteFn>("TraceWrite");
     dump_write = library->function<DumpWriteFn>("DumpWrite");
     if (!(debug_open && debug_close && trace_write && dump_write)) library.reset();
   }
-  bool loaded() const { return library != nullptr; }
+  bool loaded() const { return library.has_value(); }
 
-  std::unique_ptr<platform::Library> library;
+  std::optional<platform::Library> library;
   DebugOpenFn debug_open = nullptr;
   DebugCloseFn debug_close = nullptr;
   TraceWriteFn trace_write = nullptr;

@@ -58,15 +58,16 @@ std::optional<std::string> from_hex(const std::string& text) {
 
 // The library with both entry points, or nullptr when either is missing.
 struct CryptoLibrary {
-  std::unique_ptr<platform::Library> library;
+  std::optional<platform::Library> library;
   EncryptAES_ECBFn encrypt = nullptr;
   DecryptAES_ECBFn decrypt = nullptr;
 };
 
 std::optional<CryptoLibrary> load_crypto(const std::string& name) {
   CryptoLibrary crypto;
-  crypto.library = platform::Library::load(name);
-  if (!crypto.library) return std::nullopt;
+  auto loaded = platform::Library::load(name);
+  if (!loaded) return std::nullopt;
+  crypto.library = std::move(*loaded);
   crypto.encrypt = crypto.library->function<EncryptAES_ECBFn>("EncryptAES_ECB");
   crypto.decrypt = crypto.library->function<DecryptAES_ECBFn>("DecryptAES_ECB");
   if (crypto.encrypt == nullptr || crypto.decrypt == nullptr) return std::nullopt;

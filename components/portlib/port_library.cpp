@@ -53,13 +53,12 @@ std::optional<OpenPort> open_printer_port(const std::string& printer_name) {
                   : port.status().message());
     return std::nullopt;
   }
-  std::string error;
-  auto channel = platform::open_device_channel(port->name, port->device, &error);
+  auto channel = platform::open_device_channel(port->name, port->device);
   if (!channel) {
-    report("port " + port->name + ": " + error);
+    report("port " + port->name + ": " + channel.status().message());
     return std::nullopt;
   }
-  return OpenPort{info->name, port->name, port->device, std::move(channel)};
+  return OpenPort{info->name, port->name, port->device, std::move(*channel)};
 }
 
 // Runs an entry point's body; any exception becomes the failure result.

@@ -22,16 +22,17 @@ bool same_program(const std::string& file_name, const std::string& program) {
   return fold(file_name) == fold(program);
 }
 
-bool copy_into(const std::string& from, const std::string& to, int* error, std::string* message) {
+// Copies over a target that may be read-only, and leaves the copy writable.
+platform::Status copy_into(const std::string& from, const std::string& to) {
   platform::fs::make_writable(to);
-  const bool ok = platform::fs::copy_file(from, to, error, message);
+  platform::Status copied = platform::fs::copy_file(from, to);
   platform::fs::make_writable(to);
-  return ok;
+  return copied;
 }
 
 // A failure of the fixed copies: the system's reason first, then where it happened.
-int fixed_copy_failure(InstallerContext& context, int error, const std::string& reason, const char* position) {
-  context.messages.show(reason, "Error " + std::to_string(error), MessageIcon::Error);
+int fixed_copy_failure(InstallerContext& context, const platform::Status& failure, const char* position) {
+  context.messages.show(failure.message(), "Error " + std::to_string(failure.system_code()), MessageIcon::Error);
   context.messages.show(position, kCaptionCopyError, MessageIcon::Warning);
   return kStepCannotCopy;
 }
@@ -94,41 +95,45 @@ int run_copy_step(InstallerContext& context, const ExtendSettings& extend) {
   delete_tree(folders.install, TreeMode::FilesKeepFolders);
 
   for (const std::string& name : names) {
-    int error = 0;
-    std::string reason;
     const std::string target = folders.install + name;
-    if (!copy_into(files + name, target, &error, &reason) || !platform::fs::exists(target)) {
-      std::fprintf(stderr, "install: %s\n", reason.empty() ? ("cannot copy " + name).c_str() : reason.c_str());
+    const platform::Status copied = copy_into(files + name, target);
+    if (!copied || !platform::fs::exists(target)) {
+      std::fprintf(stderr, "install: %s\n", copied ? ("cannot copy " + name).c_str() : copied.message().c_str());
       return kStepCannotCopy;
     }
   }
 
-  int error = 2;  // "file not found" when the source is missing
-  std::string reason = "The system cannot find the file specified.";
+  // The last failure of the fixed copies is the one shown; "file not found" when nothing failed
+  // yet the file is missing.
+  platform::Status failure = platform::Status::system_error(platform::Status::Code::NotFound,
+                                                            "The system cannot find the file specified.", 2);
+  auto copy_fixed = [&failure](const std::string& from, const std::string& to) {
+    if (platform::Status copied = copy_into(from, to); !copied) failure = copied;
+  };
   const std::string drivers = folder_text(folders.system + "drivers");
   const std::string driver = drivers + kDriverFile;
   platform::fs::make_directories(drivers);
-  if (!platform::fs::exists(driver)) copy_into(file_in(folders.source, kDriverFile), driver, &error, &reason);
-  if (!platform::fs::exists(driver)) return fixed_copy_failure(context, error, reason, "Error at 3");
+  if (!platform::fs::exists(driver)) copy_fixed(file_in(folders.source, kDriverFile), driver);
+  if (!platform::fs::exists(driver)) return fixed_copy_failure(context, failure, "Error at 3");
 
   const std::string settings_source = file_in(folders.source, kSettingsProgram);
   const std::string settings_target = folders.install + platform::fs::file_name_of(settings_source);
-  copy_into(settings_source, settings_target, &error, &reason);
+  copy_fixed(settings_source, settings_target);
   std::string checked = settings_target;
   if (context.os_major < 6) {
     checked = folders.system + kControlPanelApplet;
-    copy_into(file_in(folders.source, kControlPanelApplet), checked, &error, &reason);
+    copy_fixed(file_in(folders.source, kControlPanelApplet), checked);
   }
-  if (!platform::fs::exists(checked)) return fixed_copy_failure(context, error, reason, "Error at 13");
+  if (!platform::fs::exists(checked)) return fixed_copy_failure(context, failure, "Error at 13");
 
   const std::string firewall_source = file_in(folders.source, kFirewallLibrary);
-  copy_into(firewall_source, folders.install + platform::fs::file_name_of(firewall_source), nullptr, nullptr);
+  copy_into(firewall_source, folders.install + platform::fs::file_name_of(firewall_source));
   const std::string uninstaller = folders.install + program_name_like(kUninstallerBaseName, folders.self);
-  copy_into(folders.self, uninstaller, &error, &reason);
-  if (!platform::fs::exists(uninstaller)) return fixed_copy_failure(context, error, reason, "Error at 14");
+  copy_fixed(folders.self, uninstaller);
+  if (!platform::fs::exists(uninstaller)) return fixed_copy_failure(context, failure, "Error at 14");
 
   const std::string extend_file = folders.source + kExtendSettingsFile;
-  if (platform::fs::exists(extend_file)) copy_into(extend_file, folders.install + kExtendSettingsFile, nullptr, nullptr);
+  if (platform::fs::exists(extend_file)) copy_into(extend_file, folders.install + kExtendSettingsFile);
 
   run_extension(context, extend);
   return kStepOk;

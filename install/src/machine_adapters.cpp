@@ -22,25 +22,26 @@ std::string command_line(const std::string& program, const std::string& paramete
 bool PlatformProgramRunner::open(const std::string& program, const std::string& parameters) {
   platform::StartOptions options;
   options.wait = platform::WaitMode::None;
-  const platform::StartResult result = platform::start_process(command_line(program, parameters), options, clock_);
-  if (!result.started) std::fprintf(stderr, "install: cannot start %s: %s\n", program.c_str(), result.error.c_str());
-  return result.started;
+  const auto started = platform::start_process(command_line(program, parameters), options, clock_);
+  if (!started) std::fprintf(stderr, "install: cannot start %s: %s\n", program.c_str(), started.status().message().c_str());
+  return started.ok();
 }
 
 bool PlatformProgramRunner::run_and_wait(const std::string& program, const std::string& parameters,
                                          std::int64_t timeout_ms) {
   platform::StartOptions options;
   options.wait = platform::WaitMode::UntilExit;
-  options.timeout_ms = platform::monotonic_wait_ms(timeout_ms);
-  const platform::StartResult result = platform::start_process(command_line(program, parameters), options, clock_);
-  if (!result.started) std::fprintf(stderr, "install: cannot start %s: %s\n", program.c_str(), result.error.c_str());
-  return result.started;
+  options.timeout_ms = timeout_ms;  // program time on the installer's clock
+  const auto started = platform::start_process(command_line(program, parameters), options, clock_);
+  if (!started) std::fprintf(stderr, "install: cannot start %s: %s\n", program.c_str(), started.status().message().c_str());
+  return started.ok();
 }
 
 std::unique_ptr<FirewallLibrary> FirewallLibrary::load(const std::string& name) {
   std::unique_ptr<FirewallLibrary> firewall(new FirewallLibrary());
-  firewall->library_ = platform::Library::load(name);
-  if (!firewall->library_) return nullptr;
+  auto loaded = platform::Library::load(name);
+  if (!loaded) return nullptr;
+  firewall->library_ = std::move(*loaded);
   firewall->is_enabled_ = firewall->library_->function<IsEnabled>("IsWindowsFirewallEnable");
   firewall->open_ = firewall->library_->function<Open>("WindowsFirewallApplicationOpen");
   firewall->close_ = firewall->library_->function<Close>("WindowsFirewallApplicationClose");

@@ -2,13 +2,14 @@
 // The installer's interfaces over the emulated machine: programs started through the platform,
 // the firewall library loaded by name, and messages on the console when there is no screen.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "installer_context.h"
+#include "platform/library.h"
 
 namespace platform {
 class Clock;
-class Library;
 }  // namespace platform
 
 namespace install {
@@ -39,7 +40,7 @@ class FirewallLibrary : public Firewall {
   using Open = int (*)(const char*, const char*, int);
   using Close = int (*)(const char*);
   FirewallLibrary() = default;
-  std::unique_ptr<platform::Library> library_;
+  std::optional<platform::Library> library_;
   IsEnabled is_enabled_ = nullptr;
   Open open_ = nullptr;
   Close close_ = nullptr;

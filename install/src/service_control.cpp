@@ -9,7 +9,7 @@
 namespace install {
 namespace {
 
-// How often a removal looks whether a service marked for deletion is gone (program time).
+// How often a removal looks whether a service marked for deletion is gone (real time).
 constexpr std::int64_t kRemovalPollMs = 50;
 
 constexpr auto kMultiString = static_cast<platform::ValueType>(7);  // REG_MULTI_SZ
@@ -80,14 +80,17 @@ bool MachineServiceControl::remove(const std::string& name) {
 }
 
 bool MachineServiceControl::wait_until_gone(const std::string& name) {
+  // Real time, as every bound of the service manager: the service's program takes as long as it
+  // takes to end, whatever the time scale or the machine clock's rate.
   platform::Clock& clock = platform::system_clock();
-  const std::int64_t start = clock.monotonic_ms();
+  std::int64_t waited_ms = 0;
   while (manager_.open_service(name)) {
-    if (clock.monotonic_ms() - start > platform::monotonic_wait_ms(platform::kServiceRequestTimeoutMs)) {
+    if (waited_ms > platform::kServiceRequestTimeoutMs) {
       std::fprintf(stderr, "install: the service %s is marked for deletion but still there\n", name.c_str());
       return false;
     }
-    clock.sleep_ms(kRemovalPollMs);
+    clock.sleep_ms(kRemovalPollMs * platform::time_scale());  // the clock divides its sleeps by the scale
+    waited_ms += kRemovalPollMs;
   }
   return true;
 }

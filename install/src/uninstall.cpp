@@ -65,9 +65,8 @@ int run_uninstall_first_phase(InstallerContext& context, const ExtendSettings& e
   const std::string uninstaller = file_in(folders.install, program_name_like(kUninstallerBaseName, folders.self));
   const std::string second_phase = folders.temp + program_name_like(kSecondPhaseBaseName, uninstaller);
   platform::fs::make_directories(folders.temp);
-  std::string reason;
-  if (!platform::fs::copy_file(uninstaller, second_phase, nullptr, &reason)) {
-    std::fprintf(stderr, "uninstall: %s\n", reason.c_str());
+  if (const platform::Status copied = platform::fs::copy_file(uninstaller, second_phase); !copied) {
+    std::fprintf(stderr, "uninstall: %s\n", copied.message().c_str());
     return kUninstallCannotCopySelf;
   }
 

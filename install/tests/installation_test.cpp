@@ -265,12 +265,12 @@ TEST_F(Installation, UninstallFirstPhaseKeepsDataAndSettingsAndLeavesTheSecondPh
   // The next log-on runs the second phase: the rest goes, the driver stays.
   platform::StartOptions options;
   options.wait = platform::WaitMode::UntilExit;
-  options.timeout_ms = 60000;
-  const platform::StartResult logon =
-      platform::start_process("\"" + std::string(ZENTARI_INSTALL_DIR) + "/zmachine\" logon", options,
-                              platform::system_clock());
-  ASSERT_TRUE(logon.finished);
-  EXPECT_EQ(logon.exit_code, 0);
+  options.timeout_ms = 60000 * platform::time_scale();  // real time: this process divides its waits by the scale
+  const auto logon = platform::start_process("\"" + std::string(ZENTARI_INSTALL_DIR) + "/zmachine\" logon", options,
+                                             platform::system_clock());
+  ASSERT_TRUE(logon) << logon.status().message();
+  ASSERT_TRUE(logon->finished);
+  EXPECT_EQ(logon->exit_code, 0);
   EXPECT_FALSE(platform::fs::exists(install_folder()));
   EXPECT_FALSE(platform::fs::exists(second_phase));
   RegistrySnapshot after_all = before;

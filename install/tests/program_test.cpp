@@ -40,10 +40,14 @@ class InstallerProgram : public testing_support::InstallationTest {
   int run(const std::string& command_line) {
     platform::StartOptions options;
     options.wait = platform::WaitMode::UntilExit;
-    options.timeout_ms = 120000;
-    const platform::StartResult result = platform::start_process(command_line, options, platform::system_clock());
-    EXPECT_TRUE(result.finished) << command_line << ": " << result.error;
-    return result.exit_code;
+    options.timeout_ms = 120000 * platform::time_scale();  // real time: this process divides its waits by the scale
+    const auto result = platform::start_process(command_line, options, platform::system_clock());
+    if (!result) {
+      ADD_FAILURE() << command_line << ": " << result.status().message();
+      return -1;
+    }
+    EXPECT_TRUE(result->finished) << command_line;
+    return result->exit_code;
   }
 
   std::string zmachine() { return "\"" + std::string(ZENTARI_INSTALL_DIR) + "/zmachine\""; }

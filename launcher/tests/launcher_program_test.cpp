@@ -52,11 +52,15 @@ class LauncherProgramTest : public ::testing::Test {
     platform::set_environment_variable("ZENTARI_TIME_SCALE", "1000");
     platform::StartOptions options;
     options.wait = platform::WaitMode::UntilExit;
-    options.timeout_ms = 60000;
-    platform::StartResult result = platform::start_process(
-        "\"" + platform::fs::join(ZENTARI_INSTALL_DIR, "pelkor") + "\"", options, platform::system_clock());
-    EXPECT_TRUE(result.started && result.finished) << result.error;
-    return result.exit_code;
+    options.timeout_ms = 60000 * platform::time_scale();  // real time: this process divides its waits by the scale
+    const auto result = platform::start_process("\"" + platform::fs::join(ZENTARI_INSTALL_DIR, "pelkor") + "\"", options,
+                                                platform::system_clock());
+    if (!result) {
+      ADD_FAILURE() << result.status().message();
+      return -1;
+    }
+    EXPECT_TRUE(result->finished);
+    return result->exit_code;
   }
   std::string starts() {
     auto text = platform::fs::read_file(monitor_file("starts.txt"));

@@ -2,6 +2,8 @@
 // library's callers have always used; user name and password travel only with SMTP-AUTH.
 #include "smtp_binding.h"
 
+#include <optional>
+
 #include "platform/library.h"
 #include "smtp/smtp_abi.h"
 
@@ -14,7 +16,7 @@ constexpr int kPopPort = 110;
 
 class BoundLibrary : public SmtpLibrary {
  public:
-  explicit BoundLibrary(std::unique_ptr<platform::Library> library) : library_(std::move(library)) {}
+  explicit BoundLibrary(platform::Library library) : library_(std::move(library)) {}
 
   bool bind(std::string* error) {
     check_ = library_->function<CheckMailServerExFn>("CheckMailServerEx");
@@ -51,7 +53,7 @@ class BoundLibrary : public SmtpLibrary {
   }
 
  private:
-  std::unique_ptr<platform::Library> library_;
+  std::optional<platform::Library> library_;
   CheckMailServerExFn check_ = nullptr;
   SendMailExFn send_ = nullptr;
   WinsockStartFn start_ = nullptr;
@@ -61,9 +63,12 @@ class BoundLibrary : public SmtpLibrary {
 }  // namespace
 
 std::unique_ptr<SmtpLibrary> BindSmtpLibrary(const std::string& name, std::string* error) {
-  auto library = platform::Library::load(name, error);
-  if (!library) return nullptr;
-  auto bound = std::make_unique<BoundLibrary>(std::move(library));
+  auto library = platform::Library::load(name);
+  if (!library) {
+    if (error != nullptr) *error = library.status().message();
+    return nullptr;
+  }
+  auto bound = std::make_unique<BoundLibrary>(std::move(*library));
   if (!bound->bind(error)) return nullptr;
   return bound;
 }

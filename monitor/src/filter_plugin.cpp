@@ -83,7 +83,7 @@ bool FilterPlugin::load_file(const std::string& path) {
   entry_.write_rx_raw_data = library->function<OrvekWriteRxRawDataToFilterFn>("WriteRxRawDataToFilter");
   entry_.get_write_enabled_flag = library->function<OrvekGetWriteEnabelFlagFn>("GetWriteEnabelFlag");
   entry_.write_other_data = library->function<OrvekWriteOtherDataFn>("WriteOtherData");
-  library_ = std::move(library);
+  library_ = std::move(*library);
   return true;
 }
 

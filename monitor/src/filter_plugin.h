@@ -4,14 +4,12 @@
 // one is skipped and counts as "go on". Without a loaded plug-in every hook does nothing and
 // writing stays enabled. No exception crosses the boundary in either direction.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "filter_hooks.h"
 #include "filter_plugin_abi.h"
-
-namespace platform {
-class Library;
-}
+#include "platform/library.h"
 
 namespace orvek {
 
@@ -31,7 +29,7 @@ class FilterPlugin : public FilterHooks {
   bool load_file(const std::string& path);
   // Releases the plug-in; the hooks do nothing afterwards.
   void unload();
-  bool loaded() const { return library_ != nullptr; }
+  bool loaded() const { return library_.has_value(); }
 
   void open_filter(const std::string& script_path, const std::string& settings_path,
                    const std::string& data_file_path) override;
@@ -67,7 +65,7 @@ class FilterPlugin : public FilterHooks {
     OrvekWriteOtherDataFn write_other_data = nullptr;  // looked up, never called
   };
 
-  std::unique_ptr<platform::Library> library_;
+  std::optional<platform::Library> library_;
   EntryPoints entry_{};
 };
 

@@ -29,9 +29,10 @@ void run_follow_up_list(const std::string& list_file, const std::string& section
     options.starter_directory = monitor_folder;
     options.wait = wait;
     options.timeout_ms = kFollowUpWaitMs;
-    platform::StartResult result = platform::start_process(command, options, clock);
-    if (!result.started) {
-      std::fprintf(stderr, "orvek: follow-up program not started: %s (%s)\n", command.c_str(), result.error.c_str());
+    const auto started = platform::start_process(command, options, clock);
+    if (!started) {
+      std::fprintf(stderr, "orvek: follow-up program not started: %s (%s)\n", command.c_str(),
+                   started.status().message().c_str());
     }
   }
 }

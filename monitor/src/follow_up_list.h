@@ -13,6 +13,7 @@ class Clock;
 namespace orvek {
 
 inline constexpr int kFollowUpEntries = 32;
+// How long an entry that asks to be waited for is waited for: program time on the monitor's clock.
 inline constexpr std::int64_t kFollowUpWaitMs = 60000;
 
 // Runs the entries of `section` of the list file. Programs that cannot be started are skipped.

@@ -142,8 +142,8 @@ int run_monitor(const std::string& profile, const MonitorEnvironment& environmen
   if (log.active()) {
     platform::StartOptions options;
     options.starter_directory = environment.monitor_folder;
-    platform::StartResult shown = platform::start_process("notepad  " + log.path(), options, clock);
-    if (!shown.started) std::fprintf(stderr, "orvek: the debug log %s cannot be shown\n", log.path().c_str());
+    const auto shown = platform::start_process("notepad  " + log.path(), options, clock);
+    if (!shown) std::fprintf(stderr, "orvek: the debug log %s cannot be shown\n", log.path().c_str());
   }
   return kExitCompleteRun;
 }

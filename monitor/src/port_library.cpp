@@ -66,7 +66,7 @@ bool PortLibrary::load_file(const std::string& file_name) {
   read_port = read;
   write_port = write;
   get_symlink_name = symlink;
-  library_ = std::move(library);
+  library_ = std::move(*library);
   return true;
 }
 

@@ -9,12 +9,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/library.h"
 #include "portlib/port_library_abi.h"
 
 namespace platform {
-class Library;
 class MachineContext;
 struct OsVersion;
 }  // namespace platform
@@ -57,10 +58,10 @@ struct PortLibrary {
   // The same with a file named by the caller.
   bool load_file(const std::string& file_name);
 
-  bool loaded() const { return library_ != nullptr; }
+  bool loaded() const { return library_.has_value(); }
 
  private:
-  std::unique_ptr<platform::Library> library_;
+  std::optional<platform::Library> library_;
 };
 
 // A handle the port library gave back that names no port.

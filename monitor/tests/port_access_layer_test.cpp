@@ -33,9 +33,9 @@ class PortAccessTest : public ::testing::Test {
   // port check.
   PortRecord install(const std::string& port, const std::string& printer, const std::string& jobs,
                      std::uint32_t status = 0) {
-    std::string error;
-    device = platform::net::TcpListener::listen("127.0.0.1", 0, &error);
-    EXPECT_TRUE(device) << error;
+    auto listener = platform::net::TcpListener::listen("127.0.0.1", 0);
+    EXPECT_TRUE(listener) << listener.status().message();
+    if (listener) device = std::move(*listener);
     EXPECT_TRUE(spooler.add_port(port, "socket://127.0.0.1:" + std::to_string(device->port())));
     EXPECT_TRUE(spooler.add_printer(printer, port, status));
     EXPECT_TRUE(spooler.set_printer_value(printer, "Jobs", jobs));

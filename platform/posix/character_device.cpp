@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "device_backends.h"
+#include "os_error.h"
 
 namespace platform::device_backends {
 namespace {
@@ -90,15 +91,12 @@ class CharacterDevice : public PjlStreamDevice {
 
 }  // namespace
 
-std::shared_ptr<DeviceChannel> open_character_device(const std::string& path, bool usb, std::string* error) {
+Result<std::shared_ptr<DeviceChannel>> open_character_device(const std::string& path, bool usb) {
   // Non-blocking, so that a read never hangs on a printer that has nothing to say.
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0 && (errno == EACCES || errno == EINVAL)) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    if (error) *error = "cannot open " + path + ": " + std::strerror(errno);
-    return nullptr;
-  }
-  return std::make_shared<CharacterDevice>(fd, usb);
+  if (fd < 0) return posix::os_error("open", path, errno);
+  return std::shared_ptr<DeviceChannel>(std::make_shared<CharacterDevice>(fd, usb));
 }
 
 }  // namespace platform::device_backends

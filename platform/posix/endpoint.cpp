@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "local_socket.h"
+#include "os_error.h"
 #include "platform/machine.h"
 #include "platform/text.h"
 
@@ -56,9 +57,6 @@ socklen_t fill_address(sockaddr_un& address, const std::string& name) {
   return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
 }
 
-void set_error(std::string* error, std::string text) {
-  if (error != nullptr) *error = std::move(text);
-}
 
 }  // namespace
 
@@ -95,25 +93,24 @@ bool send(int fd, const std::string& text) {
   return n == static_cast<ssize_t>(length);
 }
 
-int listen_on(const std::string& name, std::string* error) {
+Result<int> listen_on(const std::string& name) {
   int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
   if (fd < 0) {
-    set_error(error, std::string("cannot make a socket: ") + std::strerror(errno));
-    return -1;
+    const int code = errno;
+    return Status::error(posix::code_of_errno(code), std::string("cannot make a socket: ") + std::strerror(code));
   }
   sockaddr_un address{};
   socklen_t length = fill_address(address, name);
   if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
-    int code = errno;
+    const int code = errno;
     ::close(fd);
-    set_error(error, code == EADDRINUSE ? std::string("the name is held by another program")
-                                        : std::string("cannot claim the name: ") + std::strerror(code));
-    return -1;
+    if (code == EADDRINUSE) return Status::error(Status::Code::Busy, "the name is held by another program");
+    return Status::error(posix::code_of_errno(code), std::string("cannot claim the name: ") + std::strerror(code));
   }
   if (::listen(fd, kListenBacklog) != 0) {
-    set_error(error, std::string("cannot listen: ") + std::strerror(errno));
+    const int code = errno;
     ::close(fd);
-    return -1;
+    return Status::error(posix::code_of_errno(code), std::string("cannot listen: ") + std::strerror(code));
   }
   return fd;
 }
@@ -168,10 +165,10 @@ bool Endpoint::Request::reply(const std::string& text) {
   return sent;
 }
 
-std::unique_ptr<Endpoint> Endpoint::listen(const Machine& machine, const std::string& name, std::string* error) {
-  int fd = local_socket::listen_on(abstract_name(machine, name), error);
-  if (fd < 0) return nullptr;
-  return std::unique_ptr<Endpoint>(new Endpoint(fd));
+Result<std::unique_ptr<Endpoint>> Endpoint::listen(const Machine& machine, const std::string& name) {
+  Result<int> fd = local_socket::listen_on(abstract_name(machine, name));
+  if (!fd) return fd.status();
+  return std::unique_ptr<Endpoint>(new Endpoint(*fd));
 }
 
 Endpoint::~Endpoint() {
@@ -192,19 +189,18 @@ std::optional<Endpoint::Request> Endpoint::next_request(std::int64_t timeout_ms)
   return Request(connection, std::move(*text));
 }
 
-std::optional<std::string> call_endpoint(const Machine& machine, const std::string& name, const std::string& request,
-                                         std::int64_t timeout_ms, std::string* error) {
+Result<std::string> call_endpoint(const Machine& machine, const std::string& name, const std::string& request,
+                                  std::int64_t timeout_ms) {
   int fd = local_socket::connect_to(abstract_name(machine, name));
-  if (fd < 0) {
-    set_error(error, "no program answers at \"" + name + "\"");
-    return std::nullopt;
-  }
-  std::optional<std::string> reply;
-  if (!local_socket::send(fd, request)) {
-    set_error(error, "cannot send to \"" + name + "\"");
-  } else {
-    reply = local_socket::receive(fd, timeout_ms);
-    if (!reply) set_error(error, "no reply from \"" + name + "\"");
+  if (fd < 0) return Status::error(Status::Code::NotFound, "no program answers at \"" + name + "\"");
+  Result<std::string> reply = Status::error(Status::Code::Unavailable, "cannot send to \"" + name + "\"");
+  if (local_socket::send(fd, request)) {
+    std::optional<std::string> received = local_socket::receive(fd, timeout_ms);
+    if (received) {
+      reply = std::move(*received);
+    } else {
+      reply = Status::error(Status::Code::Unavailable, "no reply from \"" + name + "\"");
+    }
   }
   ::close(fd);
   return reply;

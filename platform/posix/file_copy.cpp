@@ -9,13 +9,14 @@
 #include <string>
 
 #include "platform/fs.h"
+#include "os_error.h"
 
 namespace platform::fs {
 namespace {
 
-void report(int code, const std::string& what, int* error, std::string* message) {
-  if (error != nullptr) *error = code;
-  if (message != nullptr) *message = what + ": " + std::strerror(code);
+// "<what>: <the system's reason>", carrying the system's error number.
+Status failure(int code, const std::string& what) {
+  return Status::system_error(posix::code_of_errno(code), what + ": " + std::strerror(code), code);
 }
 
 bool write_all(int fd, const char* data, std::size_t size) {
@@ -33,34 +34,29 @@ bool write_all(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
-bool copy_file(const std::string& from, const std::string& to, int* error, std::string* message) {
+Status copy_file(const std::string& from, const std::string& to) {
   const std::string source = resolve(from);
   const std::string target = resolve(to);
   int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) {
-    report(errno, "cannot open " + source, error, message);
-    return false;
-  }
+  if (in < 0) return failure(errno, "cannot open " + source);
   struct stat source_stat{};
   if (::fstat(in, &source_stat) != 0 || !S_ISREG(source_stat.st_mode)) {
     const int code = S_ISREG(source_stat.st_mode) ? errno : EISDIR;
     ::close(in);
-    report(code, source + " is not a file that can be copied", error, message);
-    return false;
+    return failure(code, source + " is not a file that can be copied");
   }
   struct stat target_stat{};
   if (::stat(target.c_str(), &target_stat) == 0 && S_ISDIR(target_stat.st_mode)) {
     ::close(in);
-    report(EISDIR, "cannot replace the folder " + target, error, message);
-    return false;
+    return failure(EISDIR, "cannot replace the folder " + target);
   }
   const std::string folder = directory_of(target);
   std::string temp = join(folder.empty() ? "." : folder, "." + file_name_of(target) + ".copyXXXXXX");
   int out = ::mkstemp(temp.data());
   if (out < 0) {
-    report(errno, "cannot create a file in " + (folder.empty() ? std::string(".") : folder), error, message);
+    const Status failed = failure(errno, "cannot create a file in " + (folder.empty() ? std::string(".") : folder));
     ::close(in);
-    return false;
+    return failed;
   }
   ::fcntl(out, F_SETFD, FD_CLOEXEC);
   bool ok = true;
@@ -100,9 +96,9 @@ bool copy_file(const std::string& from, const std::string& to, int* error, std::
   }
   if (!ok) {
     ::unlink(temp.c_str());
-    report(code, "cannot copy " + source + " to " + target, error, message);
+    return failure(code, "cannot copy " + source + " to " + target);
   }
-  return ok;
+  return {};
 }
 
 bool is_folder_entry(const std::string& path) {
@@ -110,12 +106,13 @@ bool is_folder_entry(const std::string& path) {
   return ::lstat(resolve(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool make_writable(const std::string& path) {
+Status make_writable(const std::string& path) {
   const std::string target = resolve(path);
   struct stat st{};
-  if (::stat(target.c_str(), &st) != 0) return false;
-  if ((st.st_mode & S_IWUSR) != 0) return true;
-  return ::chmod(target.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
+  if (::stat(target.c_str(), &st) != 0) return posix::os_error("make writable", target, errno);
+  if ((st.st_mode & S_IWUSR) != 0) return {};
+  if (::chmod(target.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0) return {};
+  return posix::os_error("make writable", target, errno);
 }
 
 }  // namespace platform::fs

@@ -246,32 +246,41 @@ Status write_text_atomic(const std::string& path, const std::string& text) {
   return write_file_atomic(path, text_to_disk(text));
 }
 
-bool remove_file(const std::string& path) {
+Status remove_file(const std::string& path) {
   const std::string target = resolve(path);
-  return ::unlink(target.c_str()) == 0 || errno == ENOENT;
+  if (::unlink(target.c_str()) == 0 || errno == ENOENT) return {};
+  return posix::os_error("remove", target, errno);
 }
 
-bool rename_file(const std::string& from, const std::string& to) {
-  return ::rename(resolve(from).c_str(), resolve(to).c_str()) == 0;
+Status rename_file(const std::string& from, const std::string& to) {
+  const std::string source = resolve(from);
+  const std::string target = resolve(to);
+  if (::rename(source.c_str(), target.c_str()) == 0) return {};
+  return posix::os_error("rename", source + " to " + target, errno);
 }
 
-bool make_directory(const std::string& path) {
+Status make_directory(const std::string& path) {
   const std::string target = resolve(path);
-  if (::mkdir(target.c_str(), 0777) == 0) return true;
+  if (::mkdir(target.c_str(), 0777) == 0) return {};
+  const int error_number = errno;
   struct stat st{};
-  return errno == EEXIST && ::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (error_number == EEXIST && ::stat(target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return {};
+    return posix::os_error("create the folder", target, ENOTDIR);
+  }
+  return posix::os_error("create the folder", target, error_number);
 }
 
-bool make_directories(const std::string& path) {
+Status make_directories(const std::string& path) {
   const std::string target = resolve(path);
-  if (target.empty()) return false;
+  if (target.empty()) return Status::error(Status::Code::InvalidArgument, "cannot create a folder without a name");
   for (std::size_t pos = 1; pos <= target.size(); ++pos) {
     if (pos == target.size() || target[pos] == '/') {
       if (target[pos - 1] == '/') continue;
-      if (!make_directory(target.substr(0, pos))) return false;
+      if (Status made = make_directory(target.substr(0, pos)); !made) return made;
     }
   }
-  return true;
+  return {};
 }
 
 std::vector<std::string> list_directory(const std::string& path) {
@@ -299,7 +308,11 @@ std::string current_directory() {
   }
 }
 
-bool set_current_directory(const std::string& path) { return ::chdir(resolve(path).c_str()) == 0; }
+Status set_current_directory(const std::string& path) {
+  const std::string target = resolve(path);
+  if (::chdir(target.c_str()) == 0) return {};
+  return posix::os_error("change to the folder", target, errno);
+}
 
 std::string executable_path() {
   std::string buffer(256, '\0');
@@ -327,11 +340,13 @@ TempDirectory::TempDirectory(const std::string& prefix) {
 
 TempDirectory::~TempDirectory() { remove_tree(path_); }
 
-bool remove_tree(const std::string& path) {
-  if (path.empty()) return false;
+Status remove_tree(const std::string& path) {
+  if (path.empty()) return Status::error(Status::Code::InvalidArgument, "cannot remove a folder without a name");
+  const std::string target = resolve(path);
   std::error_code error;
-  std::filesystem::remove_all(resolve(path), error);  // does not follow symbolic links
-  return !error;
+  std::filesystem::remove_all(target, error);  // does not follow symbolic links
+  if (!error) return {};
+  return posix::os_error("remove", target, error.value());
 }
 
 }  // namespace platform::fs

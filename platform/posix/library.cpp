@@ -4,6 +4,8 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <utility>
+
 #include "platform/fs.h"
 #include "platform/text.h"
 
@@ -53,19 +55,28 @@ std::string library_file_for(const std::string& name) {
   return "";
 }
 
-std::unique_ptr<Library> Library::load(const std::string& name, std::string* error) {
+Result<Library> Library::load(const std::string& name) {
   const std::string path = library_file_for(name);
-  if (path.empty()) {
-    if (error != nullptr) *error = "library not found: " + name;
-    return nullptr;
-  }
+  if (path.empty()) return Status::error(Status::Code::NotFound, "library not found: " + name);
   void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* reason = ::dlerror();
-    if (error != nullptr) *error = "cannot load " + path + ": " + (reason != nullptr ? reason : "unknown error");
-    return nullptr;
+    return Status::error(Status::Code::Unavailable,
+                         "cannot load " + path + ": " + (reason != nullptr ? reason : "unknown error"));
   }
-  return std::unique_ptr<Library>(new Library(handle, path));
+  return Library(handle, path);
+}
+
+Library::Library(Library&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)), path_(std::move(other.path_)) {}
+
+Library& Library::operator=(Library&& other) noexcept {
+  if (this != &other) {
+    if (handle_ != nullptr) ::dlclose(handle_);
+    handle_ = std::exchange(other.handle_, nullptr);
+    path_ = std::move(other.path_);
+  }
+  return *this;
 }
 
 Library::~Library() {

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/status.h"
+
 namespace platform {
 class Machine;
 }
@@ -17,7 +19,8 @@ bool wait_readable(int fd, std::int64_t timeout_ms, bool end_on_signal = false);
 // One message, cut to kMaxEndpointMessage; nullopt on timeout, error or the peer's end.
 std::optional<std::string> receive(int fd, std::int64_t timeout_ms);
 bool send(int fd, const std::string& text);
-int listen_on(const std::string& abstract_name, std::string* error);
+// The listening descriptor; Busy when another program holds the name.
+Result<int> listen_on(const std::string& abstract_name);
 int connect_to(const std::string& abstract_name);
 int accept_from(int listen_fd);
 // The socket name of a machine's endpoint.

@@ -15,14 +15,15 @@
 #include <cstring>
 #include <utility>
 
+#include "os_error.h"
+
 namespace platform::net {
 namespace {
 
-void set_error(std::string* error, const std::string& text) {
-  if (error) *error = text;
+// "<what>: <the system's reason>", with the code the error number stands for.
+Status errno_status(const std::string& what, int err) {
+  return Status::error(posix::code_of_errno(err), what + ": " + std::strerror(err));
 }
-
-std::string errno_text(const std::string& what, int err) { return what + ": " + std::strerror(err); }
 
 bool set_blocking(int fd, bool blocking) {
   int flags = ::fcntl(fd, F_GETFL, 0);
@@ -49,8 +50,9 @@ struct AddrInfoDeleter {
 };
 
 // Resolves an IPv4 host (name or dotted address) and port.
-std::unique_ptr<addrinfo, AddrInfoDeleter> resolve_ipv4(const std::string& host, std::uint16_t port, bool passive,
-                                                        std::string* error) {
+using AddressList = std::unique_ptr<addrinfo, AddrInfoDeleter>;
+
+Result<AddressList> resolve_ipv4(const std::string& host, std::uint16_t port, bool passive) {
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
@@ -58,45 +60,38 @@ std::unique_ptr<addrinfo, AddrInfoDeleter> resolve_ipv4(const std::string& host,
   addrinfo* result = nullptr;
   const std::string service = std::to_string(port);
   int rc = ::getaddrinfo(host.empty() ? nullptr : host.c_str(), service.c_str(), &hints, &result);
-  if (rc != 0) {
-    set_error(error, "cannot resolve " + host + ": " + ::gai_strerror(rc));
-    return nullptr;
-  }
-  return std::unique_ptr<addrinfo, AddrInfoDeleter>(result);
+  if (rc != 0) return Status::error(Status::Code::NotFound, "cannot resolve " + host + ": " + ::gai_strerror(rc));
+  return AddressList(result);
 }
 
-// Connects one address without blocking longer than wait_ms; returns the connected descriptor or -1.
-int connect_one(const addrinfo& address, int wait_ms, std::string* error) {
+// Connects one address without blocking longer than wait_ms; the connected descriptor.
+Result<int> connect_one(const addrinfo& address, int wait_ms) {
   int fd = ::socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, address.ai_protocol);
-  if (fd < 0) {
-    set_error(error, errno_text("socket", errno));
-    return -1;
-  }
+  if (fd < 0) return errno_status("socket", errno);
   int rc = ::connect(fd, address.ai_addr, address.ai_addrlen);
   if (rc != 0 && errno != EINPROGRESS) {
-    set_error(error, errno_text("connect", errno));
+    const Status failed = errno_status("connect", errno);
     ::close(fd);
-    return -1;
+    return failed;
   }
   if (rc != 0) {
     int ready = poll_one(fd, POLLOUT, wait_ms < 0 ? -1 : wait_ms);
     if (ready == 0) {
-      set_error(error, "connect: timed out");
       ::close(fd);
-      return -1;
+      return Status::error(Status::Code::Unavailable, "connect: timed out");
     }
     int so_error = 0;
     socklen_t len = sizeof(so_error);
     if (ready < 0 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &so_error, &len) != 0 || so_error != 0) {
-      set_error(error, errno_text("connect", so_error != 0 ? so_error : errno));
+      const Status failed = errno_status("connect", so_error != 0 ? so_error : errno);
       ::close(fd);
-      return -1;
+      return failed;
     }
   }
   if (!set_blocking(fd, true)) {
-    set_error(error, errno_text("fcntl", errno));
+    const Status failed = errno_status("fcntl", errno);
     ::close(fd);
-    return -1;
+    return failed;
   }
   int one = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));  // short PJL lines go out at once
@@ -127,15 +122,17 @@ TcpStream::TcpStream(TcpStream&& other) noexcept = default;
 TcpStream& TcpStream::operator=(TcpStream&& other) noexcept = default;
 TcpStream::~TcpStream() = default;
 
-std::optional<TcpStream> TcpStream::connect(const std::string& host, std::uint16_t port, int timeout_ms,
-                                            std::string* error) {
-  auto addresses = resolve_ipv4(host, port, false, error);
-  if (!addresses) return std::nullopt;
-  for (addrinfo* address = addresses.get(); address; address = address->ai_next) {
-    int fd = connect_one(*address, timeout_ms, error);
-    if (fd >= 0) return TcpStream(std::make_unique<Handle>(fd));
+Result<TcpStream> TcpStream::connect(const std::string& host, std::uint16_t port, int timeout_ms) {
+  auto addresses = resolve_ipv4(host, port, false);
+  if (!addresses) return addresses.status();
+  // The reason of the last address tried is the one reported.
+  Status failed = Status::error(Status::Code::NotFound, "cannot resolve " + host + ": no address");
+  for (addrinfo* address = addresses->get(); address; address = address->ai_next) {
+    Result<int> fd = connect_one(*address, timeout_ms);
+    if (fd) return TcpStream(std::make_unique<Handle>(*fd));
+    failed = fd.status();
   }
-  return std::nullopt;
+  return failed;
 }
 
 bool TcpStream::write_all(const char* data, std::size_t size) {
@@ -182,31 +179,33 @@ TcpListener& TcpListener::operator=(TcpListener&& other) noexcept {
 }
 
 TcpListener::~TcpListener() = default;
-std::optional<TcpListener> TcpListener::listen(const std::string& host, std::uint16_t port, std::string* error) {
-  auto addresses = resolve_ipv4(host, port, true, error);
-  if (!addresses) return std::nullopt;
-  for (addrinfo* address = addresses.get(); address; address = address->ai_next) {
+Result<TcpListener> TcpListener::listen(const std::string& host, std::uint16_t port) {
+  auto addresses = resolve_ipv4(host, port, true);
+  if (!addresses) return addresses.status();
+  // The reason of the last address tried is the one reported.
+  Status failed = Status::error(Status::Code::NotFound, "cannot resolve " + host + ": no address");
+  for (addrinfo* address = addresses->get(); address; address = address->ai_next) {
     int fd = ::socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC, address->ai_protocol);
     if (fd < 0) {
-      set_error(error, errno_text("socket", errno));
+      failed = errno_status("socket", errno);
       continue;
     }
     int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
     if (::bind(fd, address->ai_addr, address->ai_addrlen) != 0) {
-      set_error(error, errno_text("bind " + host + ":" + std::to_string(port), errno));
+      failed = errno_status("bind " + host + ":" + std::to_string(port), errno);
       ::close(fd);
       continue;
     }
     if (::listen(fd, SOMAXCONN) != 0) {
-      set_error(error, errno_text("listen", errno));
+      failed = errno_status("listen", errno);
       ::close(fd);
       continue;
     }
     sockaddr_in bound{};
     socklen_t len = sizeof(bound);
     if (::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len) != 0) {
-      set_error(error, errno_text("getsockname", errno));
+      failed = errno_status("getsockname", errno);
       ::close(fd);
       continue;
     }
@@ -215,7 +214,7 @@ std::optional<TcpListener> TcpListener::listen(const std::string& host, std::uin
     listener.port_ = ntohs(bound.sin_port);
     return listener;
   }
-  return std::nullopt;
+  return failed;
 }
 
 std::optional<TcpStream> TcpListener::accept(int wait_ms) {

@@ -31,7 +31,8 @@ inline Status::Code code_of_errno(int error_number) {
 
 // "cannot <what> <path>: <system's reason>".
 inline Status os_error(const std::string& what, const std::string& path, int error_number) {
-  return Status::error(code_of_errno(error_number), "cannot " + what + " " + path + ": " + std::strerror(error_number));
+  return Status::system_error(code_of_errno(error_number), "cannot " + what + " " + path + ": " + std::strerror(error_number),
+                              error_number);
 }
 
 }  // namespace platform::posix

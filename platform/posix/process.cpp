@@ -31,13 +31,19 @@
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "os_error.h"
 #include "spawn_support.h"
 
 
 namespace platform {
 namespace {
 
+// Polling for a child's end: the first look comes after kWaitStepMs of program time, then the
+// step doubles up to a thousandth of the whole wait (at least kWaitStepMs), so a long guard wait
+// on a much faster clock does not turn into a busy loop, and a child's end is seen soon after.
 constexpr std::int64_t kWaitStepMs = 10;
+constexpr std::int64_t kWaitStepsPerWait = 1000;
+constexpr std::int64_t kUnlimitedWaitLongestStepMs = 1000;
 constexpr std::int64_t kReaperFirstPollMs = 10;
 constexpr std::int64_t kReaperLongestPollMs = 1000;
 // The exit code reported for a program ended by a signal, as POSIX shells report it.
@@ -118,10 +124,14 @@ int exit_code_of(int status) {
   return -1;
 }
 
-// Polls for the end of `pid`; true (with its exit code) when it ended. A negative timeout waits
-// without limit.
+// Polls for the end of `pid`; true (with its exit code) when it ended. The wait is counted in the
+// clock's own time, sleep by sleep, so the system clock's scaling shortens it like every other
+// wait of the program. A negative timeout waits without limit.
 bool wait_for_exit(pid_t pid, std::int64_t timeout_ms, Clock& clock, int* exit_code) {
-  const std::int64_t start = clock.monotonic_ms();
+  const std::int64_t longest_step =
+      timeout_ms < 0 ? kUnlimitedWaitLongestStepMs : std::max(kWaitStepMs, timeout_ms / kWaitStepsPerWait);
+  std::int64_t waited = 0;
+  std::int64_t step = kWaitStepMs;
   for (;;) {
     int status = 0;
     pid_t result = ::waitpid(pid, &status, WNOHANG);
@@ -130,11 +140,11 @@ bool wait_for_exit(pid_t pid, std::int64_t timeout_ms, Clock& clock, int* exit_c
       return true;
     }
     if (result < 0 && errno != EINTR) return false;
-    std::int64_t elapsed = clock.monotonic_ms() - start;
-    if (timeout_ms >= 0 && elapsed >= timeout_ms) return false;
-    std::int64_t step = kWaitStepMs;
-    if (timeout_ms >= 0) step = std::min(step, timeout_ms - elapsed);
-    clock.sleep_ms(step);
+    if (timeout_ms >= 0 && waited >= timeout_ms) return false;
+    const std::int64_t this_step = timeout_ms >= 0 ? std::min(step, timeout_ms - waited) : step;
+    clock.sleep_ms(this_step);
+    waited += this_step;
+    step = std::min(step * 2, longest_step);
   }
 }
 
@@ -161,30 +171,21 @@ std::optional<std::string> resolve_program(const std::string& program, const std
   return std::nullopt;
 }
 
-StartResult start_process(const std::string& command_line, const StartOptions& options, Clock& clock) {
-  StartResult result;
+Result<ProcessOutcome> start_process(const std::string& command_line, const StartOptions& options, Clock& clock) {
   std::vector<std::string> args = split_command_line(command_line);
-  if (args.empty() || args[0].empty()) {
-    result.error = "empty command line";
-    return result;
-  }
+  if (args.empty() || args[0].empty()) return Status::error(Status::Code::InvalidArgument, "empty command line");
   std::optional<std::string> program = resolve_program(args[0], options.starter_directory);
-  if (!program) {
-    result.error = "program not found: " + args[0];
-    return result;
-  }
+  if (!program) return Status::error(Status::Code::NotFound, "program not found: " + args[0]);
 
   spawn::SpawnSetup setup;
   setup.pass_descriptors_below(3);  // standard input, output and error only
   if (!options.working_directory.empty()) {
     std::string folder = fs::resolve(options.working_directory);
     if (!fs::is_directory(folder)) {
-      result.error = "working folder not found: " + options.working_directory;
-      return result;
+      return Status::error(Status::Code::NotFound, "working folder not found: " + options.working_directory);
     }
     if (!setup.change_directory(folder)) {
-      result.error = "cannot set the working folder " + options.working_directory;
-      return result;
+      return Status::error(Status::Code::IoError, "cannot set the working folder " + options.working_directory);
     }
   }
 
@@ -193,27 +194,24 @@ StartResult start_process(const std::string& command_line, const StartOptions& o
   std::vector<char*> envp = spawn::pointers_to(env);
   pid_t pid = 0;
   int error = ::posix_spawn(&pid, program->c_str(), setup.actions(), setup.attributes(), argv.data(), envp.data());
-  if (error != 0) {
-    result.error = "cannot start " + *program + ": " + std::strerror(error);
-    return result;
-  }
-  result.started = true;
-  result.pid = pid;
+  if (error != 0) return posix::os_error("start", *program, error);
+  ProcessOutcome outcome;
+  outcome.pid = pid;
 
   switch (options.wait) {
     case WaitMode::UntilExit:
-      result.finished = wait_for_exit(pid, options.timeout_ms, clock, &result.exit_code);
+      outcome.finished = wait_for_exit(pid, options.timeout_ms, clock, &outcome.exit_code);
       break;
     case WaitMode::UntilIdle:
       // A program is idle for input once it runs, which posix_spawn has already established;
       // one that ended at once is reported as finished.
-      result.finished = wait_for_exit(pid, 0, clock, &result.exit_code);
+      outcome.finished = wait_for_exit(pid, 0, clock, &outcome.exit_code);
       break;
     case WaitMode::None:
       break;
   }
-  if (!result.finished) Reaper::instance().adopt(pid);
-  return result;
+  if (!outcome.finished) Reaper::instance().adopt(pid);
+  return outcome;
 }
 
 }  // namespace platform

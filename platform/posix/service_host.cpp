@@ -155,9 +155,11 @@ class Host {
       return 1;
     }
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-    std::string error;
-    endpoint_ = Endpoint::listen(machine_, endpoint_name(name_), &error);
-    if (!endpoint_) return fail(err::kServiceAlreadyRunning, "cannot hold the control endpoint: " + error);
+    auto endpoint = Endpoint::listen(machine_, endpoint_name(name_));
+    if (!endpoint) {
+      return fail(err::kServiceAlreadyRunning, "cannot hold the control endpoint: " + endpoint.status().message());
+    }
+    endpoint_ = std::move(*endpoint);
     if (!install_sigchld()) return fail(err::kAccessDenied, "cannot watch the service program");
     write_record();
     if (std::uint32_t code = start_program(); code != err::kSuccess) return fail(code, start_error_);

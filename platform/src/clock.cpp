@@ -30,7 +30,10 @@ std::int64_t read_time_scale() {
 // The clock setting of this process's machine, read once: a program keeps the clock it started
 // with, so one run never sees its time jump.
 const std::optional<MachineClockSetting>& machine_setting() {
-  static const std::optional<MachineClockSetting> setting = read_machine_clock(Machine(Machine::default_directory()));
+  static const std::optional<MachineClockSetting> setting = [] {
+    auto read = read_machine_clock(Machine(Machine::default_directory()));
+    return read ? *read : std::nullopt;  // a damaged setting: real time
+  }();
   return setting;
 }
 

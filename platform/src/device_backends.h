@@ -13,10 +13,10 @@
 namespace platform::device_backends {
 
 // "socket://host:port": a network PJL device. `address` is the text after "socket://".
-std::shared_ptr<DeviceChannel> open_socket_device(const std::string& address, std::string* error);
+Result<std::shared_ptr<DeviceChannel>> open_socket_device(const std::string& address);
 
 // "parallel:/dev/lpN" and "usb:/dev/usb/lpN": the printer's character device.
-std::shared_ptr<DeviceChannel> open_character_device(const std::string& path, bool usb, std::string* error);
+Result<std::shared_ptr<DeviceChannel>> open_character_device(const std::string& path, bool usb);
 
 // A wait of the program's own time in real milliseconds: divided by ZENTARI_TIME_SCALE, and never
 // rounded down to no wait at all.

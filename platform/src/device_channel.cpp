@@ -32,19 +32,15 @@ ChannelTable& channel_table() {
 using text::fold;
 using text::starts_with_ignoring_case;
 
-std::shared_ptr<DeviceChannel> open_device(const std::string& device_uri, std::string* error) {
-  if (starts_with_ignoring_case(device_uri, "socket://"))
-    return device_backends::open_socket_device(device_uri.substr(9), error);
+Result<std::shared_ptr<DeviceChannel>> open_device(const std::string& device_uri) {
+  if (starts_with_ignoring_case(device_uri, "socket://")) return device_backends::open_socket_device(device_uri.substr(9));
   if (starts_with_ignoring_case(device_uri, "parallel:"))
-    return device_backends::open_character_device(device_uri.substr(9), false, error);
-  if (starts_with_ignoring_case(device_uri, "usb:"))
-    return device_backends::open_character_device(device_uri.substr(4), true, error);
-  if (error) {
-    *error = device_uri.empty() ? std::string("the port names no device")
-                                : "unknown device type \"" + device_uri +
-                                      "\" (expected socket://host:port, parallel:/dev/lpN or usb:/dev/usb/lpN)";
-  }
-  return nullptr;
+    return device_backends::open_character_device(device_uri.substr(9), false);
+  if (starts_with_ignoring_case(device_uri, "usb:")) return device_backends::open_character_device(device_uri.substr(4), true);
+  return Status::error(Status::Code::InvalidArgument,
+                       device_uri.empty() ? std::string("the port names no device")
+                                          : "unknown device type \"" + device_uri +
+                                                "\" (expected socket://host:port, parallel:/dev/lpN or usb:/dev/usb/lpN)");
 }
 
 }  // namespace
@@ -59,8 +55,7 @@ int real_wait_ms(int program_ms) {
 
 }  // namespace device_backends
 
-std::shared_ptr<DeviceChannel> open_device_channel(const std::string& port_name, const std::string& device_uri,
-                                                   std::string* error) {
+Result<std::shared_ptr<DeviceChannel>> open_device_channel(const std::string& port_name, const std::string& device_uri) {
   ChannelTable& table = channel_table();
   // The table stays locked while a device is opened, so two users of one port never end up with
   // two connections; opening is bounded by the connect timeout.
@@ -78,9 +73,8 @@ std::shared_ptr<DeviceChannel> open_device_channel(const std::string& port_name,
   for (auto it = table.by_port.begin(); it != table.by_port.end();) {
     it = it->second.channel.expired() ? table.by_port.erase(it) : std::next(it);
   }
-  std::shared_ptr<DeviceChannel> channel = open_device(device_uri, error);
-  if (!channel) return nullptr;
-  table.by_port[key] = OpenChannel{device_uri, channel};
+  Result<std::shared_ptr<DeviceChannel>> channel = open_device(device_uri);
+  if (channel) table.by_port[key] = OpenChannel{device_uri, *channel};
   return channel;
 }
 

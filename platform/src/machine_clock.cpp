@@ -41,12 +41,12 @@ std::optional<MachineClockSetting> parse_machine_clock(const std::string& text) 
 
 std::string machine_clock_path(const Machine& machine) { return fs::join(machine.directory(), "clock"); }
 
-std::optional<MachineClockSetting> read_machine_clock(const Machine& machine, bool* damaged) {
-  if (damaged != nullptr) *damaged = false;
-  std::optional<std::string> text = fs::read_file(machine_clock_path(machine));
-  if (!text) return std::nullopt;
+Result<std::optional<MachineClockSetting>> read_machine_clock(const Machine& machine) {
+  const std::string path = machine_clock_path(machine);
+  std::optional<std::string> text = fs::read_file(path);
+  if (!text) return std::optional<MachineClockSetting>();
   std::optional<MachineClockSetting> setting = parse_machine_clock(*text);
-  if (!setting && damaged != nullptr) *damaged = true;
+  if (!setting) return Status::error(Status::Code::Corrupt, path + " is not a clock setting");
   return setting;
 }
 
@@ -57,9 +57,6 @@ Status write_machine_clock(const Machine& machine, const MachineClockSetting& se
   return fs::write_file_atomic(machine_clock_path(machine), format_machine_clock(setting));
 }
 
-Status reset_machine_clock(const Machine& machine) {
-  if (fs::remove_file(machine_clock_path(machine))) return {};
-  return Status::error(Status::Code::AccessDenied, "cannot remove " + machine_clock_path(machine));
-}
+Status reset_machine_clock(const Machine& machine) { return fs::remove_file(machine_clock_path(machine)); }
 
 }  // namespace platform

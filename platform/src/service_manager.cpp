@@ -240,9 +240,8 @@ ServiceResult ServiceManager::control_service(const std::string& name, std::uint
     if (status != nullptr) *status = current;
     return failure(admissible, name);
   }
-  std::string error;
-  std::optional<std::string> reply = call_endpoint(machine_, endpoint_name(name), "C " + std::to_string(control),
-                                                   kServiceRequestTimeoutMs, &error);
+  Result<std::string> reply =
+      call_endpoint(machine_, endpoint_name(name), "C " + std::to_string(control), kServiceRequestTimeoutMs);
   if (!reply) {
     if (!host_running(machine_, name)) return failure(err::kServiceNotActive, name);
     return failure(err::kServiceRequestTimeout, name);

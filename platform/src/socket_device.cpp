@@ -20,7 +20,7 @@ struct Address {
 };
 
 // "host", "host:port", "host:port/anything".
-std::optional<Address> parse_address(std::string text, std::string* error) {
+Result<Address> parse_address(std::string text) {
   if (auto slash = text.find('/'); slash != std::string::npos) text.erase(slash);
   Address address;
   auto colon = text.rfind(':');
@@ -30,14 +30,12 @@ std::optional<Address> parse_address(std::string text, std::string* error) {
     unsigned value = 0;
     auto [end, ec] = std::from_chars(port_text.data(), port_text.data() + port_text.size(), value);
     if (ec != std::errc() || end != port_text.data() + port_text.size() || value == 0 || value > 65535) {
-      if (error) *error = "bad port number in socket://" + text;
-      return std::nullopt;
+      return Status::error(Status::Code::InvalidArgument, "bad port number in socket://" + text);
     }
     address.port = static_cast<std::uint16_t>(value);
   }
   if (address.host.empty()) {
-    if (error) *error = "no host in socket://" + text;
-    return std::nullopt;
+    return Status::error(Status::Code::InvalidArgument, "no host in socket://" + text);
   }
   return address;
 }
@@ -77,19 +75,15 @@ class SocketDevice : public PjlStreamDevice {
 
 }  // namespace
 
-std::shared_ptr<DeviceChannel> open_socket_device(const std::string& address_text, std::string* error) {
-  auto address = parse_address(address_text, error);
-  if (!address) return nullptr;
-  std::string connect_error;
-  auto stream =
-      net::TcpStream::connect(address->host, address->port, real_wait_ms(kConnectTimeoutMs), &connect_error);
+Result<std::shared_ptr<DeviceChannel>> open_socket_device(const std::string& address_text) {
+  auto address = parse_address(address_text);
+  if (!address) return address.status();
+  auto stream = net::TcpStream::connect(address->host, address->port, real_wait_ms(kConnectTimeoutMs));
   if (!stream) {
-    if (error) {
-      *error = "cannot reach socket://" + address->host + ":" + std::to_string(address->port) + ": " + connect_error;
-    }
-    return nullptr;
+    return Status::error(stream.status().code(), "cannot reach socket://" + address->host + ":" +
+                                                     std::to_string(address->port) + ": " + stream.status().message());
   }
-  return std::make_shared<SocketDevice>(std::move(*address), std::move(*stream));
+  return std::shared_ptr<DeviceChannel>(std::make_shared<SocketDevice>(std::move(*address), std::move(*stream)));
 }
 
 }  // namespace platform::device_backends

@@ -98,8 +98,8 @@ Result<ini::Document> Store::read_config() const { return ini::read_document(fs:
 
 Status Store::transact(const std::function<Status(ini::Document&)>& change) const {
   // The transaction locks the folder, so it must exist first.
-  if (!fs::make_directories(directory_)) {
-    return Status::error(Status::Code::IoError, "spooler: the folder " + directory_ + " cannot be created");
+  if (Status made = fs::make_directories(directory_); !made) {
+    return Status::error(made.code(), "spooler: the folder cannot be created: " + made.message());
   }
   Status outcome;
   Status written = ini::transact(fs::join(directory_, kConfigFile), [&](ini::Document& config) {
@@ -144,8 +144,8 @@ std::optional<JobRecord> Store::read_job(const std::string& printer, std::uint32
 
 Status Store::write_job(const std::string& printer, const JobRecord& job) const {
   const std::string what = "spooler: job " + std::to_string(job.id) + " of printer \"" + printer + "\"";
-  if (!fs::make_directories(job_folder(printer))) {
-    return Status::error(Status::Code::IoError, what + " cannot be written: its folder cannot be created");
+  if (Status made = fs::make_directories(job_folder(printer)); !made) {
+    return Status::error(made.code(), what + " cannot be written: its folder cannot be created: " + made.message());
   }
   if (Status written = fs::write_file_atomic(job_path(printer, job.id), format_job(job), fs::Flush::Lazily); !written) {
     return Status::error(written.code(), what + " cannot be written: " + written.message());
@@ -154,14 +154,17 @@ Status Store::write_job(const std::string& printer, const JobRecord& job) const 
 }
 
 Status Store::remove_job(const std::string& printer, std::uint32_t id) const {
-  if (fs::remove_file(job_path(printer, id))) return Status();
-  return Status::error(Status::Code::IoError,
-                       "spooler: job " + std::to_string(id) + " of printer \"" + printer + "\" cannot be removed");
+  const Status removed = fs::remove_file(job_path(printer, id));
+  if (removed) return Status();
+  return Status::error(removed.code(), "spooler: job " + std::to_string(id) + " of printer \"" + printer +
+                                           "\" cannot be removed: " + removed.message());
 }
 
 Status Store::remove_jobs(const std::string& printer) const {
-  if (fs::remove_tree(job_folder(printer))) return Status();
-  return Status::error(Status::Code::IoError, "spooler: the jobs of printer \"" + printer + "\" cannot be removed");
+  const Status removed = fs::remove_tree(job_folder(printer));
+  if (removed) return Status();
+  return Status::error(removed.code(),
+                       "spooler: the jobs of printer \"" + printer + "\" cannot be removed: " + removed.message());
 }
 
 std::vector<std::uint32_t> Store::job_ids(const std::string& printer) const {

@@ -137,9 +137,14 @@ TEST(MachineClock, ProgramsOfTheMachineRunOnItsTimeAndRate) {
   lines = printer_lines("ZENTARI_MACHINE=" + folder.path() + " ZENTARI_TIME_SCALE=2");
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "2");
-  bool damaged = false;
-  EXPECT_FALSE(platform::read_machine_clock(machine, &damaged));
-  EXPECT_TRUE(damaged);
+  const auto damaged = platform::read_machine_clock(machine);
+  ASSERT_FALSE(damaged);
+  EXPECT_EQ(damaged.status().code(), platform::Status::Code::Corrupt);
+  // No file is no setting, and no failure.
+  ASSERT_TRUE(platform::reset_machine_clock(machine));
+  const auto none = platform::read_machine_clock(machine);
+  ASSERT_TRUE(none) << none.status().message();
+  EXPECT_FALSE(none->has_value());
 }
 
 }  // namespace

@@ -9,10 +9,19 @@
 namespace {
 
 using platform::DeviceChannel;
-using platform::open_device_channel;
 using zentari_test::FakePjlDevice;
 
 constexpr int kReadWaitMs = 5000;
+
+// The port's channel; nullptr (the reason in the test's output) when it cannot be opened.
+std::shared_ptr<DeviceChannel> open_channel(const std::string& port_name, const std::string& device_uri) {
+  auto channel = platform::open_device_channel(port_name, device_uri);
+  if (!channel) {
+    ADD_FAILURE() << port_name << ": " << channel.status().message();
+    return nullptr;
+  }
+  return *channel;
+}
 
 std::string read_all_waiting(DeviceChannel& channel, std::size_t expected) {
   std::string bytes;
@@ -27,8 +36,8 @@ std::string read_all_waiting(DeviceChannel& channel, std::size_t expected) {
 
 TEST(DeviceChannel, OnePortSharesOneConnectionUntilTheLastUserLetsGo) {
   FakePjlDevice device;
-  auto first = open_device_channel("LPT1:", device.uri());
-  auto second = open_device_channel("lpt1:", device.uri());
+  auto first = open_channel("LPT1:", device.uri());
+  auto second = open_channel("lpt1:", device.uri());
   ASSERT_TRUE(first);
   EXPECT_EQ(first, second);
   ASSERT_TRUE(first->write("hello", 5));
@@ -36,13 +45,13 @@ TEST(DeviceChannel, OnePortSharesOneConnectionUntilTheLastUserLetsGo) {
   EXPECT_EQ(device.connection_count(), 1u);
 
   // Another port is another connection, even to the same device.
-  auto other = open_device_channel("USB001", device.uri());
+  auto other = open_channel("USB001", device.uri());
   ASSERT_TRUE(other);
   EXPECT_NE(other, first);
 
   first.reset();
   second.reset();
-  auto again = open_device_channel("LPT1:", device.uri());
+  auto again = open_channel("LPT1:", device.uri());
   ASSERT_TRUE(again);
   ASSERT_TRUE(again->write("again", 5));
   ASSERT_TRUE(device.wait_for("again"));
@@ -52,8 +61,8 @@ TEST(DeviceChannel, OnePortSharesOneConnectionUntilTheLastUserLetsGo) {
 TEST(DeviceChannel, PortGivenAnotherDeviceGetsANewChannel) {
   FakePjlDevice old_device;
   FakePjlDevice new_device;
-  auto old_channel = open_device_channel("LPT2:", old_device.uri());
-  auto new_channel = open_device_channel("LPT2:", new_device.uri());
+  auto old_channel = open_channel("LPT2:", old_device.uri());
+  auto new_channel = open_channel("LPT2:", new_device.uri());
   ASSERT_TRUE(old_channel);
   ASSERT_TRUE(new_channel);
   EXPECT_NE(old_channel, new_channel);
@@ -79,7 +88,7 @@ TEST(DeviceChannel, DeviceIdFromDeviceIdOrFromInfoId) {
     FakePjlDevice device;
     if (c.deviceid_answer) device.answer("DEVICEID", *c.deviceid_answer);
     if (c.id_answer) device.answer("ID", *c.id_answer);
-    auto channel = open_device_channel(std::string("ID-") + c.name, device.uri());
+    auto channel = open_channel(std::string("ID-") + c.name, device.uri());
     ASSERT_TRUE(channel);
     std::string id;
     ASSERT_TRUE(channel->device_id(id));
@@ -91,7 +100,7 @@ TEST(DeviceChannel, DeviceThatKnowsNoIdGivesNone) {
   FakePjlDevice device;
   device.answer("DEVICEID", "?");
   device.answer("ID", "?");
-  auto channel = open_device_channel("NOID", device.uri());
+  auto channel = open_channel("NOID", device.uri());
   ASSERT_TRUE(channel);
   std::string id = "untouched";
   EXPECT_FALSE(channel->device_id(id));
@@ -109,7 +118,7 @@ TEST(DeviceChannel, StatusByteFromTheDevice) {
       {"?", 0x18}, {"ONLINE", 0x18}, {"300", 0x18}, {"-1", 0x18},
   };
   FakePjlDevice device;
-  auto channel = open_device_channel("STATUS", device.uri());
+  auto channel = open_channel("STATUS", device.uri());
   ASSERT_TRUE(channel);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
@@ -123,7 +132,7 @@ TEST(DeviceChannel, StatusByteFromTheDevice) {
 TEST(DeviceChannel, PrivateQueryIgnoresStaleBytesAndKeepsWhatFollowsItsAnswer) {
   FakePjlDevice device;
   device.reply_raw("@PJL INFO DEVICEID", "@PJL INFO DEVICEID\r\nMFG:Acme;MDL:One;\r\n\fLATER");
-  auto channel = open_device_channel("STALE", device.uri());
+  auto channel = open_channel("STALE", device.uri());
   ASSERT_TRUE(channel);
   ASSERT_TRUE(channel->write("x\n", 2));
   ASSERT_TRUE(device.wait_for("x\n"));
@@ -146,7 +155,7 @@ TEST(DeviceChannel, PrivateQueryTakesTheAnswerBehindItsOwnEcho) {
   FakePjlDevice device;
   device.reply_raw("@PJL INFO DEVICEID",
                    "@PJL USTATUS DEVICE\r\nCODE=10001\r\n\f@PJL INFO DEVICEID\r\nMFG:Acme;MDL:Two;\r\n\f");
-  auto channel = open_device_channel("LATE", device.uri());
+  auto channel = open_channel("LATE", device.uri());
   ASSERT_TRUE(channel);
   std::string id;
   ASSERT_TRUE(channel->device_id(id));
@@ -156,7 +165,7 @@ TEST(DeviceChannel, PrivateQueryTakesTheAnswerBehindItsOwnEcho) {
 TEST(DeviceChannel, ReadWriteAndReconnectAfterTheDeviceHungUp) {
   FakePjlDevice device;
   device.answer("ECHO", "pong");
-  auto channel = open_device_channel("RW", device.uri());
+  auto channel = open_channel("RW", device.uri());
   ASSERT_TRUE(channel);
   char buffer[64];
   EXPECT_EQ(channel->read(buffer, sizeof(buffer), 0), 0);
@@ -192,9 +201,9 @@ TEST(DeviceChannel, DevicesThatCannotBeOpenedSayWhy) {
   };
   for (const std::string& uri : uris) {
     SCOPED_TRACE(uri);
-    std::string error;
-    EXPECT_EQ(open_device_channel("BAD", uri, &error), nullptr);
-    EXPECT_FALSE(error.empty());
+    const auto channel = platform::open_device_channel("BAD", uri);
+    ASSERT_FALSE(channel);
+    EXPECT_FALSE(channel.status().message().empty());
   }
 }
 
@@ -203,7 +212,7 @@ TEST(DeviceChannel, CharacterDeviceCarriesBytes) {
   platform::fs::TempDirectory folder("h4-chardev");
   const std::string fifo = folder.path() + "/lp0";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  auto channel = open_device_channel("LPT3:", "parallel:" + fifo);
+  auto channel = open_channel("LPT3:", "parallel:" + fifo);
   ASSERT_TRUE(channel);
   char buffer[16];
   EXPECT_EQ(channel->read(buffer, sizeof(buffer), 0), 0);

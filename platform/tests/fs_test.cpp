@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <fstream>
 #include <string>
 
@@ -139,6 +140,39 @@ TEST_F(FsTest, DirectoryOperations) {
   EXPECT_TRUE(fs::remove_file(dir.path() + "/MOVED.csv"));
   EXPECT_TRUE(fs::remove_file(dir.path() + "/moved.csv"));  // already gone
   EXPECT_EQ(fs::list_directory(dir.path()), (std::vector<std::string>{"Alpha", "one"}));
+}
+
+// A failed operation says what it could not do to which file, and why; the copy also keeps the
+// system's error number, which the installer shows.
+TEST_F(FsTest, FailuresNameTheFileAndTheReason) {
+  const std::string file = dir.path() + "/Alpha/Beta/Notification.csv";
+  const std::string missing = dir.path() + "/missing";
+  using Code = platform::Status::Code;
+  struct Case {
+    const char* operation;
+    platform::Status status;
+    Code code;
+    std::string mentions;
+  } cases[] = {
+      {"folder where a file is", fs::make_directory(file), Code::NotFound, file},
+      {"folders below a file", fs::make_directories(file + "/below"), Code::NotFound, file},
+      {"rename a missing file", fs::rename_file(missing, dir.path() + "/new"), Code::NotFound, missing},
+      {"enter a missing folder", fs::set_current_directory(missing), Code::NotFound, missing},
+      {"make a missing file writable", fs::make_writable(missing), Code::NotFound, missing},
+      {"copy a missing file", fs::copy_file(missing, dir.path() + "/copy"), Code::NotFound, missing},
+      {"copy over a folder", fs::copy_file(file, dir.path() + "/Alpha"), Code::IoError, dir.path() + "/Alpha"},
+      {"remove a tree without a name", fs::remove_tree(""), Code::InvalidArgument, "without a name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operation);
+    ASSERT_FALSE(c.status.ok());
+    EXPECT_EQ(c.status.code(), c.code);
+    EXPECT_NE(c.status.message().find(c.mentions), std::string::npos) << c.status.message();
+    EXPECT_EQ(c.status.message().find('\n'), std::string::npos);
+  }
+  EXPECT_EQ(fs::copy_file(missing, dir.path() + "/copy").system_code(), ENOENT);
+  EXPECT_EQ(fs::copy_file(file, dir.path() + "/Alpha").system_code(), EISDIR);
+  EXPECT_TRUE(fs::remove_file(missing));  // nothing to remove is no failure
 }
 
 TEST(FsTempDirectory, IsRemovedWithItsContent) {

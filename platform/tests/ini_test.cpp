@@ -304,7 +304,7 @@ std::string helper(const std::string& name) { return std::string(ZENTARI_TEST_HE
 TEST_F(IniTest, TwoProcessesWritingDifferentKeysLoseNone) {
   constexpr int kWrites = 150;
   // Each writer is waited for on a thread of its own, so both run at the same time.
-  std::vector<platform::StartResult> writers(2);
+  std::vector<std::optional<platform::Result<platform::ProcessOutcome>>> writers(2);
   std::vector<std::thread> waiters;
   const char* prefixes[] = {"first", "second"};
   for (int w = 0; w < 2; ++w) {
@@ -318,9 +318,10 @@ TEST_F(IniTest, TwoProcessesWritingDifferentKeysLoseNone) {
     });
   }
   for (std::thread& waiter : waiters) waiter.join();
-  for (const platform::StartResult& writer : writers) {
-    ASSERT_TRUE(writer.finished) << writer.error;
-    EXPECT_EQ(writer.exit_code, 0) << "a write failed";
+  for (const auto& writer : writers) {
+    ASSERT_TRUE(writer && *writer) << (writer ? writer->status().message() : "not run");
+    ASSERT_TRUE((*writer)->finished);
+    EXPECT_EQ((*writer)->exit_code, 0) << "a write failed";
   }
   std::vector<std::string> names = ini::key_names(path, "Shared");
   EXPECT_EQ(names.size(), 2u * kWrites);
@@ -339,10 +340,10 @@ TEST_F(IniTest, AReaderPollingDuringRewritesSeesOnlyWholeFiles) {
   // letter); the cap only ends a run whose writer stalled.
   constexpr std::size_t kVersionsToSee = 4;
   constexpr int kMaxReads = 30000;
-  platform::StartResult writer = platform::start_process(
+  const auto writer = platform::start_process(
       "\"" + helper("ini_value_rewriter") + "\" \"" + path + "\" " + std::to_string(kValueSize), {},
       platform::system_clock());
-  ASSERT_TRUE(writer.started) << writer.error;
+  ASSERT_TRUE(writer) << writer.status().message();
   for (int i = 0; i < 2000 && !fs::exists(path); ++i) platform::system_clock().sleep_ms(5);
   const std::string head = "[Data]\r\nValue=";
   std::set<char> letters_seen;
@@ -356,7 +357,7 @@ TEST_F(IniTest, AReaderPollingDuringRewritesSeesOnlyWholeFiles) {
     letters_seen.insert(letter);
     if (read % 16 == 15) platform::system_clock().sleep_ms(1);
   }
-  EXPECT_TRUE(platform::terminate_process(writer.pid, 2000, platform::system_clock()));
+  EXPECT_TRUE(platform::terminate_process(writer->pid, 2000, platform::system_clock()).ok());
   EXPECT_EQ(letters_seen.size(), kVersionsToSee) << "the writer rewrote the file while it was read";
 }
 
@@ -364,16 +365,17 @@ TEST_F(IniTest, AWriterKilledMidWriteLeavesTheOldOrTheNewFile) {
   constexpr std::size_t kValueSize = 256 * 1024;
   for (int delay_ms : {15, 40, 90, 160}) {
     platform::StartOptions options;
-    platform::StartResult writer = platform::start_process(
+    const auto writer = platform::start_process(
         "\"" + helper("ini_value_rewriter") + "\" \"" + path + "\" " + std::to_string(kValueSize), options,
         platform::system_clock());
-    ASSERT_TRUE(writer.started) << writer.error;
+    ASSERT_TRUE(writer) << writer.status().message();
     for (int i = 0; i < 2000 && !fs::exists(path); ++i) platform::system_clock().sleep_ms(5);
     platform::system_clock().sleep_ms(delay_ms);
     // Ended at once, with no chance to finish the write it is in.
-    ASSERT_TRUE(platform::terminate_process(writer.pid, 0, platform::system_clock()));
+    const platform::Status ended = platform::terminate_process(writer->pid, 0, platform::system_clock());
+    ASSERT_TRUE(ended.ok()) << ended.message();
     // Dead once collected: nothing can be renamed into place after that.
-    for (int i = 0; i < 500 && platform::process_exists(writer.pid); ++i) platform::system_clock().sleep_ms(10);
+    for (int i = 0; i < 500 && platform::process_exists(writer->pid); ++i) platform::system_clock().sleep_ms(10);
 
     // Every version the writer ever produced is one of these, for some letter.
     const std::string file = bytes();

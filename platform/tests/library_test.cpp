@@ -32,9 +32,8 @@ class LibraryCopy {
 };
 
 void expect_loads(const std::string& name, const std::string& expected_file) {
-  std::string error;
-  auto library = platform::Library::load(name, &error);
-  ASSERT_NE(library, nullptr) << name << ": " << error;
+  auto library = platform::Library::load(name);
+  ASSERT_TRUE(library) << name << ": " << library.status().message();
   EXPECT_EQ(library->path(), expected_file);
   auto answer = library->function<AnswerFunction>("SampleAnswer");
   ASSERT_NE(answer, nullptr);
@@ -75,23 +74,24 @@ TEST(Library, MissingFileAndBrokenFileAreReported) {
   ASSERT_TRUE(fs::write_file_atomic(fs::join(dir.path(), platform::library_file_name("broken")), "not a shared object"));
   struct Case {
     std::string name, error_mentions;
+    platform::Status::Code code;
   } cases[] = {
-      {"no_such_component.dll", "no_such_component.dll"},
-      {dir.path() + "/missing.dll", "missing.dll"},
-      {dir.path() + "/broken.dll", platform::library_file_name("broken")},
+      {"no_such_component.dll", "no_such_component.dll", platform::Status::Code::NotFound},
+      {dir.path() + "/missing.dll", "missing.dll", platform::Status::Code::NotFound},
+      {dir.path() + "/broken.dll", platform::library_file_name("broken"), platform::Status::Code::Unavailable},
   };
   for (const Case& c : cases) {
-    std::string error;
-    EXPECT_EQ(platform::Library::load(c.name, &error), nullptr) << c.name;
-    EXPECT_NE(error.find(c.error_mentions), std::string::npos) << error;
-    EXPECT_EQ(platform::Library::load(c.name), nullptr);  // no error text wanted
+    const auto library = platform::Library::load(c.name);
+    ASSERT_FALSE(library) << c.name;
+    EXPECT_EQ(library.status().code(), c.code) << c.name;
+    EXPECT_NE(library.status().message().find(c.error_mentions), std::string::npos) << library.status().message();
   }
   EXPECT_EQ(platform::library_file_for("no_such_component.dll"), "");
 }
 
 TEST(Library, MissingEntryPointGivesNull) {
   auto library = platform::Library::load(kSampleLibrary);
-  ASSERT_NE(library, nullptr);
+  ASSERT_TRUE(library) << library.status().message();
   EXPECT_EQ(library->symbol("NoSuchEntryPoint"), nullptr);
   EXPECT_EQ(library->symbol(""), nullptr);
 }

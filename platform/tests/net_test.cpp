@@ -36,9 +36,8 @@ ConnectedPair connect_pair() {
   EXPECT_TRUE(listener);
   pair.listener = std::move(*listener);
   EXPECT_NE(pair.listener.port(), 0);
-  std::string error;
-  auto client = TcpStream::connect("127.0.0.1", pair.listener.port(), kWaitMs, &error);
-  EXPECT_TRUE(client) << error;
+  auto client = TcpStream::connect("127.0.0.1", pair.listener.port(), kWaitMs);
+  EXPECT_TRUE(client) << client.status().message();
   auto server = pair.listener.accept(kWaitMs);
   EXPECT_TRUE(server);
   if (client) pair.client = std::move(*client);
@@ -88,13 +87,14 @@ TEST(Net, ConnectFailuresSayWhy) {
     ASSERT_TRUE(listener);
     port = listener->port();
   }
-  std::string error;
-  EXPECT_FALSE(TcpStream::connect("127.0.0.1", port, kWaitMs, &error));
-  EXPECT_FALSE(error.empty());
+  const auto refused = TcpStream::connect("127.0.0.1", port, kWaitMs);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.status().message().find("connect"), std::string::npos) << refused.status().message();
 
-  error.clear();
-  EXPECT_FALSE(TcpStream::connect("no-such-host.invalid", 9100, kWaitMs, &error));
-  EXPECT_FALSE(error.empty());
+  const auto unknown = TcpStream::connect("no-such-host.invalid", 9100, kWaitMs);
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.status().code(), platform::Status::Code::NotFound);
+  EXPECT_NE(unknown.status().message().find("no-such-host.invalid"), std::string::npos) << unknown.status().message();
 }
 
 TEST(Net, ListenerReusesItsPortAndTimesOutOnAccept) {
@@ -111,13 +111,14 @@ TEST(Net, ListenerReusesItsPortAndTimesOutOnAccept) {
     server->close();
   }
   first->close();
-  std::string error;
-  auto second = TcpListener::listen("127.0.0.1", port, &error);
-  ASSERT_TRUE(second) << error;
+  auto second = TcpListener::listen("127.0.0.1", port);
+  ASSERT_TRUE(second) << second.status().message();
   EXPECT_EQ(second->port(), port);
 
-  auto busy = TcpListener::listen("127.0.0.1", port, &error);
-  EXPECT_FALSE(busy);
+  auto busy = TcpListener::listen("127.0.0.1", port);
+  ASSERT_FALSE(busy);
+  EXPECT_NE(busy.status().message().find("bind 127.0.0.1:" + std::to_string(port)), std::string::npos)
+      << busy.status().message();
 }
 
 }  // namespace

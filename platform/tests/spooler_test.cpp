@@ -141,8 +141,9 @@ TEST_F(SpoolerTest, DeliveredJobReachesTheDeviceOnTheSharedConnection) {
   auto printer = office_printer();
   ASSERT_TRUE(printer);
   // The port library's side holds the port's channel before the job is printed.
-  auto channel = platform::open_device_channel("lpt1:", device_.uri());
-  ASSERT_TRUE(channel);
+  auto opened = platform::open_device_channel("lpt1:", device_.uri());
+  ASSERT_TRUE(opened) << opened.status().message();
+  std::shared_ptr<platform::DeviceChannel> channel = *opened;
 
   auto started = printer->start_document("status query", "RAW");
   ASSERT_TRUE(started);

@@ -57,9 +57,9 @@ class MachineHost : public SchedulerHost {
   bool start_command(const std::string& command_line, std::string& error) override {
     platform::StartOptions options;
     options.starter_directory = own_folder_;
-    platform::StartResult result = platform::start_process(command_line, options, platform::system_clock());
-    error = result.error;
-    return result.started;
+    const auto started = platform::start_process(command_line, options, platform::system_clock());
+    error = started.status().message();
+    return started.ok();
   }
 
   // A timer of `ms` program time: the machine clock's rate and ZENTARI_TIME_SCALE shorten it as
@@ -125,15 +125,14 @@ void restart_service(const platform::Machine& machine) {
 // "/E": the first scheduler found is asked to exit.
 void end_running_scheduler(const platform::Machine& machine) {
   for (int slot = 0; slot < kSchedulerEndpointSlots; ++slot) {
-    std::string error;
-    if (platform::call_endpoint(machine, endpoint_slot(slot), "exit", kEndpointReplyMs, &error)) return;
+    if (platform::call_endpoint(machine, endpoint_slot(slot), "exit", kEndpointReplyMs)) return;
   }
   say("no running scheduler found");
 }
 
 std::unique_ptr<platform::Endpoint> claim_endpoint(const platform::Machine& machine) {
   for (int slot = 0; slot < kSchedulerEndpointSlots; ++slot) {
-    if (auto endpoint = platform::Endpoint::listen(machine, endpoint_slot(slot))) return endpoint;
+    if (auto endpoint = platform::Endpoint::listen(machine, endpoint_slot(slot))) return std::move(*endpoint);
   }
   return nullptr;
 }

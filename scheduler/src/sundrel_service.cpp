@@ -76,13 +76,12 @@ class SundrelService {
     platform::StartOptions options;
     options.starter_directory = own_folder_;
     options.working_directory = settings_.curdir;
-    std::string error;
-    std::unique_ptr<platform::ChildProcess> child = platform::ChildProcess::start(command_line, options, &error);
+    auto child = platform::ChildProcess::start(command_line, options);
     if (!child) {
-      std::cerr << "sundrel: cannot start \"" << command_line << "\": " << error << "\n";
+      std::cerr << "sundrel: cannot start \"" << command_line << "\": " << child.status().message() << "\n";
       return nullptr;
     }
-    return std::make_unique<ChildKeptProgram>(std::move(child));
+    return std::make_unique<ChildKeptProgram>(std::move(*child));
   }
 
   // Control commands are started and left alone.
@@ -90,8 +89,8 @@ class SundrelService {
     platform::StartOptions options;
     options.starter_directory = own_folder_;
     options.working_directory = settings_.curdir;
-    platform::StartResult result = platform::start_process(command_line, options, platform::system_clock());
-    if (!result.started) std::cerr << "sundrel: cannot start \"" << command_line << "\": " << result.error << "\n";
+    const auto started = platform::start_process(command_line, options, platform::system_clock());
+    if (!started) std::cerr << "sundrel: cannot start \"" << command_line << "\": " << started.status().message() << "\n";
   }
 
   void on_control(std::uint32_t control) {

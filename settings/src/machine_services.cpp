@@ -22,11 +22,11 @@ bool MachineNamedObjects::free_to_take(const std::string& name) {
 bool MachineProgramStarter::start(const std::string& command_line) {
   platform::StartOptions options;
   options.starter_directory = platform::fs::executable_directory();
-  const platform::StartResult result = platform::start_process(command_line, options, platform::system_clock());
-  if (!result.started) {
-    std::fprintf(stderr, "zencfg: cannot start \"%s\": %s\n", command_line.c_str(), result.error.c_str());
+  const auto started = platform::start_process(command_line, options, platform::system_clock());
+  if (!started) {
+    std::fprintf(stderr, "zencfg: cannot start \"%s\": %s\n", command_line.c_str(), started.status().message().c_str());
   }
-  return result.started;
+  return started.ok();
 }
 
 MachineServiceControl::MachineServiceControl(const platform::Machine& machine)

@@ -14,10 +14,10 @@ constexpr std::size_t kServerNameLimit = 255;
 }
 
 int LibraryMailServerChecker::check(const SmtpAccountRecord& record) {
-  std::string error;
-  std::unique_ptr<platform::Library> library = platform::Library::load(library_, &error);
+  const auto library = platform::Library::load(library_);
   if (!library) {
-    std::fprintf(stderr, "zencfg: the SMTP component %s cannot be loaded: %s\n", library_.c_str(), error.c_str());
+    std::fprintf(stderr, "zencfg: the SMTP component %s cannot be loaded: %s\n", library_.c_str(),
+                 library.status().message().c_str());
     return kCheckUnavailable;
   }
   const auto check_server = library->function<CheckMailServerExFn>("CheckMailServerEx");

@@ -48,9 +48,9 @@ TEST_F(ZencfgProgram, SecondInstanceEndsAtOnceAndTheFirstWorksInTheInstallationF
     ASSERT_TRUE(registry.set_string(platform::RootKey::LocalMachine, "Software\\Velmora\\Zentari\\Settings",
                                     "SMTP Server Address", "mail.example.com"));
   }
-  platform::StartResult first = platform::start_process(program(), {}, platform::system_clock());
-  ASSERT_TRUE(first.started) << first.error;
-  first_pid_ = first.pid;
+  const auto first = platform::start_process(program(), {}, platform::system_clock());
+  ASSERT_TRUE(first) << first.status().message();
+  first_pid_ = first->pid;
   // The first instance holds its mutex once it runs; wait for it within a bound.
   for (int waited = 0; waited < kProgramBoundMs && !platform::NamedMutex::exists(machine_, "Zentari"); waited += 20) {
     platform::system_clock().sleep_ms(20);
@@ -60,10 +60,10 @@ TEST_F(ZencfgProgram, SecondInstanceEndsAtOnceAndTheFirstWorksInTheInstallationF
   platform::StartOptions wait;
   wait.wait = platform::WaitMode::UntilExit;
   wait.timeout_ms = kProgramBoundMs;
-  platform::StartResult second = platform::start_process(program(), wait, platform::system_clock());
-  ASSERT_TRUE(second.started) << second.error;
-  EXPECT_TRUE(second.finished);
-  EXPECT_EQ(second.exit_code, 0);
+  const auto second = platform::start_process(program(), wait, platform::system_clock());
+  ASSERT_TRUE(second) << second.status().message();
+  EXPECT_TRUE(second->finished);
+  EXPECT_EQ(second->exit_code, 0);
 
   // The old value went into the mailer settings file of the installation folder.
   std::string server;

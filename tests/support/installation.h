@@ -87,9 +87,9 @@ class Installation {
     simulator_log_ = platform::fs::join(root_.path(), "pjlsim" + std::to_string(simulators_.size()) + ".log");
     command += " --ready-file \"" + ready + "\" --log \"" + simulator_log_ + "\"";
     platform::StartOptions options;
-    platform::StartResult started = platform::start_process(command, options, platform::system_clock());
-    if (!started.started) throw std::runtime_error("pjlsim not started: " + started.error);
-    simulators_.push_back(started.pid);
+    const auto started = platform::start_process(command, options, platform::system_clock());
+    if (!started) throw std::runtime_error("pjlsim not started: " + started.status().message());
+    simulators_.push_back(started->pid);
     for (int waited = 0; waited < 10000 && !platform::fs::exists(ready); waited += 20) {
       platform::system_clock().sleep_ms(20 * platform::time_scale());
     }
@@ -112,10 +112,11 @@ class Installation {
     options.starter_directory = folder_;
     options.working_directory = root_.path();
     options.wait = platform::WaitMode::UntilExit;
-    options.timeout_ms = 120000;
-    platform::StartResult result = platform::start_process("orvek.exe " + argument, options, platform::system_clock());
-    if (!result.started || !result.finished) throw std::runtime_error("orvek did not run to its end: " + result.error);
-    return result.exit_code;
+    options.timeout_ms = 120000 * platform::time_scale();  // real time: this process divides its waits by the scale
+    const auto result = platform::start_process("orvek.exe " + argument, options, platform::system_clock());
+    if (!result) throw std::runtime_error("orvek did not run to its end: " + result.status().message());
+    if (!result->finished) throw std::runtime_error("orvek did not run to its end");
+    return result->exit_code;
   }
 
   static bool connections_ended(const std::string& log) {

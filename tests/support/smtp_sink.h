@@ -60,8 +60,8 @@ class SmtpSink {
     if (options.auth_offer == "unusable") command += " --unusable-auth";
     platform::StartOptions start;
     auto started = platform::start_process(command, start, platform::system_clock());
-    if (!started.started) throw std::runtime_error("smtp_sink not started: " + started.error);
-    pid_ = started.pid;
+    if (!started) throw std::runtime_error("smtp_sink not started: " + started.status().message());
+    pid_ = started->pid;
     // Wait for the ready file: a bound of our own, on real time (the server needs real time to start).
     for (int waited = 0; waited < 20000 && !platform::fs::exists(ready); waited += 20) sleep_real_ms(20);
     auto text = platform::fs::read_file(ready);
@@ -129,11 +129,11 @@ class SmtpSink {
   static void make_certificate(const std::string& dir) {
     platform::StartOptions options;
     options.wait = platform::WaitMode::UntilExit;
-    options.timeout_ms = 60000;
+    options.timeout_ms = 60000 * platform::time_scale();  // real time: this process divides its waits by the scale
     const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
                                 "-subj /CN=127.0.0.1 -keyout \"" + dir + "/key.pem\" -out \"" + dir + "/cert.pem\"";
     auto result = platform::start_process(command, options, platform::system_clock());
-    if (!result.finished || result.exit_code != 0) throw std::runtime_error("openssl could not make a certificate");
+    if (!result || !result->finished || result->exit_code != 0) throw std::runtime_error("openssl could not make a certificate");
   }
   void stop() {
     if (pid_ > 0) platform::terminate_process(pid_, 5000, platform::system_clock());

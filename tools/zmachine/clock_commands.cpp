@@ -75,13 +75,13 @@ std::string local_text(std::int64_t unix_ms) {
 }
 
 int show(const platform::Machine& machine) {
-  bool damaged = false;
-  std::optional<platform::MachineClockSetting> setting = platform::read_machine_clock(machine, &damaged);
-  if (damaged) {
+  const auto read = platform::read_machine_clock(machine);
+  if (!read) {
     std::cerr << "zmachine clock: " << platform::machine_clock_path(machine)
               << " is damaged; the programs run on real time (zmachine clock reset removes it)\n";
     return kExitFailure;
   }
+  const std::optional<platform::MachineClockSetting>& setting = *read;
   const std::int64_t now = real_unix_ms();
   if (!setting) {
     std::cout << local_text(now) << " real time, rate 1\n";
@@ -112,7 +112,8 @@ int set(const platform::Machine& machine, const std::vector<std::string>& args) 
   }
   if (!start && !rate) return usage_error("set needs a time, --rate, or both");
   const std::int64_t now = real_unix_ms();
-  std::optional<platform::MachineClockSetting> old = platform::read_machine_clock(machine);
+  const auto read = platform::read_machine_clock(machine);
+  const std::optional<platform::MachineClockSetting> old = read ? *read : std::nullopt;  // damaged: none
   platform::MachineClockSetting setting;
   setting.set_at_unix_ms = now;
   setting.start_unix_ms = start.value_or(old ? old->machine_ms_at(now) : now);

@@ -65,14 +65,14 @@ int run_logon_command(const platform::Machine& machine, const std::vector<std::s
     const std::string command = value->as_string();
     platform::StartOptions options;
     options.wait = platform::WaitMode::UntilExit;
-    options.timeout_ms = platform::monotonic_wait_ms(kLogonProgramWaitMs);
-    const platform::StartResult result = platform::start_process(command, options, platform::system_clock());
-    if (!result.started) {
-      std::cerr << "zmachine logon: " << name << ": cannot start " << command << ": " << result.error << "\n";
+    options.timeout_ms = kLogonProgramWaitMs;  // program time, shortened by the machine's clock
+    const auto result = platform::start_process(command, options, platform::system_clock());
+    if (!result) {
+      std::cerr << "zmachine logon: " << name << ": cannot start " << command << ": " << result.status().message() << "\n";
       continue;
     }
     std::cout << name << ": " << command;
-    if (result.finished) std::cout << " (exit code " << result.exit_code << ")";
+    if (result->finished) std::cout << " (exit code " << result->exit_code << ")";
     std::cout << "\n";
   }
   return kExitOk;

@@ -39,11 +39,17 @@ class TrayProgram : public testing::Test {
     settings_.ReadString("Order", 256, value);
     return value;
   }
-  platform::StartResult Run(const std::string& command_line, platform::WaitMode wait) {
+  // What the program did; a program that could not be started is a failure of the test.
+  platform::ProcessOutcome Run(const std::string& command_line, platform::WaitMode wait) {
     platform::StartOptions options;
     options.wait = wait;
-    options.timeout_ms = 60000;
-    return platform::start_process(command_line, options, platform::system_clock());
+    options.timeout_ms = 60000 * platform::time_scale();  // real time: this process divides its waits by the scale
+    auto started = platform::start_process(command_line, options, platform::system_clock());
+    if (!started) {
+      ADD_FAILURE() << command_line << ": " << started.status().message();
+      return {};
+    }
+    return *started;
   }
 
   platform::fs::TempDirectory dir_{"tray-program"};
@@ -61,7 +67,7 @@ TEST_F(TrayProgram, RefusedWhileTheAgentServiceRuns) {
   ASSERT_TRUE(WaitFor([&] { return platform::NamedMutex::exists(machine_, "RavlinMutex"); }));
   const std::string order = Order();
 
-  const platform::StartResult tray = Run(ravlin_ + " -h -lHall", platform::WaitMode::UntilExit);
+  const platform::ProcessOutcome tray = Run(ravlin_ + " -h -lHall", platform::WaitMode::UntilExit);
   ASSERT_TRUE(tray.finished);
   EXPECT_EQ(tray.exit_code, 0);
   EXPECT_EQ(Order(), order);  // untouched: the tray agent ended before it wrote "Run"
@@ -71,14 +77,14 @@ TEST_F(TrayProgram, RefusedWhileTheAgentServiceRuns) {
 }
 
 TEST_F(TrayProgram, WithoutAnIconOnlyOrderDownEndsIt) {
-  const platform::StartResult tray = Run(ravlin_ + " -h -l\"Lab 2\"", platform::WaitMode::None);
-  ASSERT_TRUE(tray.started);
+  const platform::ProcessOutcome tray = Run(ravlin_ + " -h -l\"Lab 2\"", platform::WaitMode::None);
+  ASSERT_GT(tray.pid, 0);
   ASSERT_TRUE(WaitFor([&] { return platform::NamedMutex::exists(machine_, "RavlinMutex") && Order() == "Run"; }));
   std::string location;
   settings_.ReadString("Location", 256, location);
   EXPECT_EQ(location, "Lab 2");
   // A second tray agent is refused at once.
-  const platform::StartResult second = Run(ravlin_ + " -h", platform::WaitMode::UntilExit);
+  const platform::ProcessOutcome second = Run(ravlin_ + " -h", platform::WaitMode::UntilExit);
   EXPECT_TRUE(second.finished);
 
   settings_.WriteString("Order", "Down");

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "platform/environment.h"
 #include "platform/fs.h"
@@ -30,10 +31,10 @@ std::string library_path(const std::string& name) {
 
 struct PortLibrary {
   explicit PortLibrary(const std::string& name) {
-    std::string error;
-    library = platform::Library::load(library_path(name), &error);
-    EXPECT_TRUE(library) << error;
-    if (!library) return;
+    auto loaded = platform::Library::load(library_path(name));
+    EXPECT_TRUE(loaded) << loaded.status().message();
+    if (!loaded) return;
+    library = std::move(*loaded);
     open = library->function<VmOpenLMPrinterPortFn>("vmOpenLMPrinterPort");
     acquire = library->function<VmGetLMPortFn>("vmGetLMPort");
     release = library->function<VmReleaseLMPortFn>("vmReleaseLMPort");
@@ -44,7 +45,7 @@ struct PortLibrary {
     write = library->function<VmWritePortFn>("vmWritePort");
     symlink = library->function<VmGetSymlinkNameFn>("vmGetSymlinkName");
   }
-  std::unique_ptr<platform::Library> library;
+  std::optional<platform::Library> library;
   VmOpenLMPrinterPortFn open = nullptr;
   VmGetLMPortFn acquire = nullptr;
   VmReleaseLMPortFn release = nullptr;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include "platform/fs.h"
 #include "platform/library.h"
@@ -17,8 +18,9 @@ using zentari_test::SmtpSink;
 class SmtpLibrary : public ::testing::Test {
  protected:
   void SetUp() override {
-    library_ = platform::Library::load(platform::fs::join(ZENTARI_INSTALL_DIR, "DuDEDO.dll"));
-    ASSERT_TRUE(library_);
+    auto loaded = platform::Library::load(platform::fs::join(ZENTARI_INSTALL_DIR, "DuDEDO.dll"));
+    ASSERT_TRUE(loaded) << loaded.status().message();
+    library_ = std::move(*loaded);
     check_ = library_->function<CheckMailServerExFn>("CheckMailServerEx");
     send_ = library_->function<SendMailExFn>("SendMailEx");
     ASSERT_TRUE(check_ && send_);
@@ -41,7 +43,7 @@ class SmtpLibrary : public ::testing::Test {
                  password, nullptr, 110, 0, encryption, 0, 0, 0);
   }
 
-  std::unique_ptr<platform::Library> library_;
+  std::optional<platform::Library> library_;
   CheckMailServerExFn check_ = nullptr;
   SendMailExFn send_ = nullptr;
 };

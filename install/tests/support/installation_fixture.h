@@ -167,8 +167,8 @@ class InstallationTest : public MachineTest {
   }
   void copy(const std::string& from, const std::string& to) {
     platform::fs::make_directories(platform::fs::directory_of(to));
-    std::string why;
-    ASSERT_TRUE(platform::fs::copy_file(from, to, nullptr, &why)) << why;
+    const platform::Status copied = platform::fs::copy_file(from, to);
+    ASSERT_TRUE(copied) << copied.message();
   }
 
   // The media as the build lays out its release folder, with the programs the tests need.

@@ -15,9 +15,8 @@ namespace platform {
 class ZENTARI_PLATFORM_API ChildProcess {
  public:
   // Starts the command line as start_process() does (program lookup, argument text, working
-  // folder); nullptr with the reason in *error when it cannot be started.
-  static std::unique_ptr<ChildProcess> start(const std::string& command_line, const StartOptions& options,
-                                             std::string* error = nullptr);
+  // folder); fails as start_process() does when it cannot be started.
+  static Result<std::unique_ptr<ChildProcess>> start(const std::string& command_line, const StartOptions& options);
   // A program still running when its handle goes is left running (and reaped when it ends).
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/export.h"
+#include "platform/status.h"
 
 namespace platform {
 
@@ -31,8 +32,9 @@ class ZENTARI_PLATFORM_API DeviceChannel {
 };
 
 // The channel of the port's device, shared with every other user of the same port in this process
-// (it closes when the last user lets go). nullptr with *error set when the device cannot be reached.
-ZENTARI_PLATFORM_API std::shared_ptr<DeviceChannel> open_device_channel(const std::string& port_name, const std::string& device_uri,
-                                                   std::string* error = nullptr);
+// (it closes when the last user lets go). Fails when the port names no device the platform knows
+// (InvalidArgument) or the device cannot be reached.
+ZENTARI_PLATFORM_API Result<std::shared_ptr<DeviceChannel>> open_device_channel(const std::string& port_name,
+                                                                                const std::string& device_uri);
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 // messages are cut. Every wait is bounded by the caller's timeout, so a peer that never answers
 // cannot hold the caller.
 #include "platform/export.h"
+#include "platform/status.h"
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -38,9 +39,9 @@ class ZENTARI_PLATFORM_API Endpoint {
     std::string text_;
   };
 
-  // Claims `name` on the machine. Fails (nullptr and a one-line reason) when another live
-  // program holds it. The name compares without regard to case.
-  static std::unique_ptr<Endpoint> listen(const Machine& machine, const std::string& name, std::string* error = nullptr);
+  // Claims `name` on the machine. Fails (Busy) when another live program holds it. The name
+  // compares without regard to case.
+  static Result<std::unique_ptr<Endpoint>> listen(const Machine& machine, const std::string& name);
   ~Endpoint();
   Endpoint(const Endpoint&) = delete;
   Endpoint& operator=(const Endpoint&) = delete;
@@ -57,8 +58,8 @@ class ZENTARI_PLATFORM_API Endpoint {
 };
 
 // Sends `request` to the endpoint `name` and waits at most `timeout_ms` real milliseconds for
-// the reply. nullopt with a one-line reason when nobody holds the name or no reply came.
-ZENTARI_PLATFORM_API std::optional<std::string> call_endpoint(const Machine& machine, const std::string& name, const std::string& request,
-                                         std::int64_t timeout_ms, std::string* error = nullptr);
+// the reply. Fails when nobody holds the name (NotFound) or no reply came (Unavailable).
+ZENTARI_PLATFORM_API Result<std::string> call_endpoint(const Machine& machine, const std::string& name,
+                                                       const std::string& request, std::int64_t timeout_ms);
 
 }  // namespace platform

@@ -45,14 +45,14 @@ ZENTARI_PLATFORM_API std::string text_to_disk(const std::string& text);
 ZENTARI_PLATFORM_API std::optional<std::string> read_text(const std::string& path);
 ZENTARI_PLATFORM_API Status write_text_atomic(const std::string& path, const std::string& text);
 
-ZENTARI_PLATFORM_API bool remove_file(const std::string& path);                  // true when gone afterwards
-ZENTARI_PLATFORM_API bool rename_file(const std::string& from, const std::string& to);  // replaces `to`
-ZENTARI_PLATFORM_API bool make_directory(const std::string& path);               // one level; true when it exists afterwards
-ZENTARI_PLATFORM_API bool make_directories(const std::string& path);             // with parents
+ZENTARI_PLATFORM_API Status remove_file(const std::string& path);                  // ok when gone afterwards
+ZENTARI_PLATFORM_API Status rename_file(const std::string& from, const std::string& to);  // replaces `to`
+ZENTARI_PLATFORM_API Status make_directory(const std::string& path);               // one level; ok when it exists afterwards
+ZENTARI_PLATFORM_API Status make_directories(const std::string& path);             // with parents
 ZENTARI_PLATFORM_API std::vector<std::string> list_directory(const std::string& path);  // names, no "." or ".."
 
 ZENTARI_PLATFORM_API std::string current_directory();
-ZENTARI_PLATFORM_API bool set_current_directory(const std::string& path);
+ZENTARI_PLATFORM_API Status set_current_directory(const std::string& path);
 // The absolute path of the running executable and its folder.
 ZENTARI_PLATFORM_API std::string executable_path();
 ZENTARI_PLATFORM_API std::string executable_directory();
@@ -70,19 +70,21 @@ class ZENTARI_PLATFORM_API TempDirectory {
   std::string path_;
 };
 
-ZENTARI_PLATFORM_API bool remove_tree(const std::string& path);
+// Removes the folder and everything in it (a symbolic link inside is removed, not followed); ok
+// when nothing is left.
+ZENTARI_PLATFORM_API Status remove_tree(const std::string& path);
 
 // Copies one file's bytes and permission bits (an executable stays executable) over `to`, through
 // a temporary file in the target's folder, so the target is either the old or the whole new file.
-// A target that exists as a folder is not replaced. On failure *error gets the system's error
-// number and *message a one-line reason.
-bool copy_file(const std::string& from, const std::string& to, int* error = nullptr, std::string* message = nullptr);
+// A target that exists as a folder is not replaced. A failure carries the system's own error
+// number (Status::system_code()), which the installer shows as the system would.
+ZENTARI_PLATFORM_API Status copy_file(const std::string& from, const std::string& to);
 // Whether the entry itself is a folder: a symbolic link to one is not, so a walk that descends
 // only into such entries never leaves the tree it started in.
-bool is_folder_entry(const std::string& path);
-// Gives the owner write permission, as clearing a read-only attribute does; true when the file
-// is writable afterwards.
-bool make_writable(const std::string& path);
+ZENTARI_PLATFORM_API bool is_folder_entry(const std::string& path);
+// Gives the owner write permission, as clearing a read-only attribute does; ok when the file is
+// writable afterwards.
+ZENTARI_PLATFORM_API Status make_writable(const std::string& path);
 
 // Lets everyone run the file (the owner, the group and others get execute permission), as a
 // program written from bytes needs.

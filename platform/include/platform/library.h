@@ -6,14 +6,18 @@
 #include <string>
 
 #include "platform/export.h"
+#include "platform/status.h"
 
 namespace platform {
 
 class ZENTARI_PLATFORM_API Library {
  public:
-  // nullptr when the file is missing or does not load; *error then says why.
-  static std::unique_ptr<Library> load(const std::string& name, std::string* error = nullptr);
+  // The loaded library; NotFound when no file answers to the name, Unavailable when the file
+  // does not load. The library is released when the object goes.
+  static Result<Library> load(const std::string& name);
   ~Library();
+  Library(Library&& other) noexcept;
+  Library& operator=(Library&& other) noexcept;
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;
 

@@ -34,9 +34,9 @@ ZENTARI_PLATFORM_API std::string format_machine_clock(const MachineClockSetting&
 ZENTARI_PLATFORM_API std::optional<MachineClockSetting> parse_machine_clock(const std::string& text);
 
 ZENTARI_PLATFORM_API std::string machine_clock_path(const Machine& machine);
-// The machine's setting; nullopt when it has none (real time) or the file is damaged
-// (*damaged is then set).
-ZENTARI_PLATFORM_API std::optional<MachineClockSetting> read_machine_clock(const Machine& machine, bool* damaged = nullptr);
+// The machine's setting; nullopt when it has none (real time). Fails (Corrupt) when the file is
+// damaged: the programs then run on real time, and a tool can say why.
+ZENTARI_PLATFORM_API Result<std::optional<MachineClockSetting>> read_machine_clock(const Machine& machine);
 // Replaces the setting atomically. Programs that are running keep the clock they read at start.
 ZENTARI_PLATFORM_API Status write_machine_clock(const Machine& machine, const MachineClockSetting& setting);
 // Back to real time at rate 1.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/export.h"
+#include "platform/status.h"
 
 namespace platform::net {
 
@@ -18,8 +19,7 @@ class ZENTARI_PLATFORM_API TcpStream {
   ~TcpStream();
 
   // Connects to host:port (a name or dotted address), waiting at most timeout_ms.
-  static std::optional<TcpStream> connect(const std::string& host, std::uint16_t port, int timeout_ms,
-                                          std::string* error = nullptr);
+  static Result<TcpStream> connect(const std::string& host, std::uint16_t port, int timeout_ms);
 
   bool is_open() const { return handle_ != nullptr; }
   // Writes every byte; false when the peer is gone.
@@ -45,7 +45,7 @@ class ZENTARI_PLATFORM_API TcpListener {
   ~TcpListener();
 
   // Listens on host:port; port 0 picks a free one (see port()).
-  static std::optional<TcpListener> listen(const std::string& host, std::uint16_t port, std::string* error = nullptr);
+  static Result<TcpListener> listen(const std::string& host, std::uint16_t port);
   std::uint16_t port() const { return port_; }
   // Waits at most wait_ms (negative: forever) for a connection.
   std::optional<TcpStream> accept(int wait_ms);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/export.h"
+#include "platform/status.h"
 
 namespace platform {
 
@@ -33,21 +34,24 @@ struct StartOptions {
   std::string starter_directory;   // where a bare program name is looked for first
   std::string working_directory;   // empty: inherit
   WaitMode wait = WaitMode::None;
-  std::int64_t timeout_ms = 0;     // for UntilExit / UntilIdle
+  // For UntilExit: the program time the starter waits, on the clock given to start_process (the
+  // system clock shortens it by the machine clock's rate and ZENTARI_TIME_SCALE, as every other
+  // wait of the program; a virtual clock never blocks). Negative: without limit.
+  std::int64_t timeout_ms = 0;
 };
 
-struct StartResult {
-  bool started = false;
+// What a started program did within the starter's wait.
+struct ProcessOutcome {
+  int pid = 0;
   bool finished = false;  // the program ended within the wait
   int exit_code = -1;     // valid when finished
-  int pid = 0;
-  std::string error;      // why it could not be started
 };
 
 // Starts the command line. The program gets its arguments split as above, and the exact argument
 // text through ZENTARI_ARGUMENT_TEXT so it can read it whole (see program_argument_text).
-// Finished children are reaped; nothing is left as a zombie.
-ZENTARI_PLATFORM_API StartResult start_process(const std::string& command_line, const StartOptions& options, Clock& clock);
+// Finished children are reaped; nothing is left as a zombie. Fails (NotFound, InvalidArgument,
+// or the system's reason) when the program cannot be started.
+ZENTARI_PLATFORM_API Result<ProcessOutcome> start_process(const std::string& command_line, const StartOptions& options, Clock& clock);
 
 // The argument text of this process: the text a starter handed over when it matches argv,
 // otherwise argv[1..] joined by blanks.
@@ -57,9 +61,9 @@ ZENTARI_PLATFORM_API std::string program_argument_text(int argc, char** argv);
 
 namespace platform {
 
-// Ends a program that start_process started: asks it to stop, and forces it after wait_ms.
-// True when it is gone afterwards.
-ZENTARI_PLATFORM_API bool terminate_process(int pid, std::int64_t wait_ms, Clock& clock);
+// Ends a program that start_process started: asks it to stop, and forces it after wait_ms of
+// the clock's time. Fails when the program cannot be signalled (not ours, or no valid pid).
+ZENTARI_PLATFORM_API Status terminate_process(int pid, std::int64_t wait_ms, Clock& clock);
 
 // Whether the pid still names a process: a program that ended but was not yet collected still
 // does, one that was collected does not.

@@ -24,17 +24,27 @@ class Status {
 
   Status() = default;  // success
   static Status error(Code code, std::string message) { return Status(code, std::move(message)); }
+  // A failure the system reported with a number of its own.
+  static Status system_error(Code code, std::string message, int system_code) {
+    Status status(code, std::move(message));
+    status.system_code_ = system_code;
+    return status;
+  }
 
   bool ok() const { return code_ == Code::Ok; }
   explicit operator bool() const { return ok(); }
   Code code() const { return code_; }
   // One line, no line break; empty for success.
   const std::string& message() const { return message_; }
+  // The system's own number for the failure (its error number), for the few callers that show it
+  // as the system would; 0 when the failure did not come from the system.
+  int system_code() const { return system_code_; }
 
  private:
   Status(Code code, std::string message) : code_(code), message_(std::move(message)) {}
   Code code_ = Code::Ok;
   std::string message_;
+  int system_code_ = 0;
 };
 
 // A value or the Status that says why there is none. Reads like std::optional.

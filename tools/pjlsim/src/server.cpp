@@ -100,11 +100,10 @@ class Simulator {
 
   bool listen(std::ostream& errors) {
     for (std::size_t i = 0; i < printers_.size(); ++i) {
-      std::string error;
-      auto listener = platform::net::TcpListener::listen(options_.host, options_.printers[i].port, &error);
+      auto listener = platform::net::TcpListener::listen(options_.host, options_.printers[i].port);
       if (!listener) {
         errors << "pjlsim: " << printers_[i].name << ": cannot listen on " << options_.host << ":"
-               << options_.printers[i].port << ": " << error << "\n";
+               << options_.printers[i].port << ": " << listener.status().message() << "\n";
         return false;
       }
       printers_[i].listener = std::move(*listener);

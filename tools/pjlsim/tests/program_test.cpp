@@ -61,11 +61,17 @@ std::string exchange(std::uint16_t port, const std::string& bytes) {
   return reply;
 }
 
-platform::StartResult run_program(const std::string& arguments, std::int64_t timeout_ms = kStartupWaitMs) {
+// What the simulator did with these arguments; one that could not be started is a failure.
+platform::ProcessOutcome run_program(const std::string& arguments, std::int64_t timeout_ms = kStartupWaitMs) {
   platform::StartOptions options;
   options.wait = platform::WaitMode::UntilExit;
   options.timeout_ms = timeout_ms;
-  return platform::start_process("\"" + kProgram + "\" " + arguments, options, platform::system_clock());
+  auto started = platform::start_process("\"" + kProgram + "\" " + arguments, options, platform::system_clock());
+  if (!started) {
+    ADD_FAILURE() << arguments << ": " << started.status().message();
+    return {};
+  }
+  return *started;
 }
 
 TEST(Program, AnswersOverTcpAndEndsAfterOneConnectionWithOnce) {
@@ -80,8 +86,8 @@ TEST(Program, AnswersOverTcpAndEndsAfterOneConnectionWithOnce) {
   ASSERT_NE(port, 0) << ready_text;
   EXPECT_EQ(exchange(port, "\x1B%-12345X@PJL INFO STATUS\r\n"),
             "@PJL INFO STATUS\r\nCODE=10001\r\nNOTIFICATIONGROUPID=0\r\nDISPLAY=\"Ready\"\r\nONLINE=TRUE\r\n\f");
-  const platform::StartResult result = finished.get();
-  EXPECT_TRUE(result.finished) << result.error;
+  const platform::ProcessOutcome result = finished.get();
+  EXPECT_TRUE(result.finished);
   EXPECT_EQ(result.exit_code, 0);
   auto log = platform::fs::read_file(temp.path() + "/log");
   ASSERT_TRUE(log);
@@ -94,7 +100,7 @@ TEST(Program, BadProfileOrArgumentsExitWithCode2) {
   for (const std::string& arguments :
        {"--profile \"" + temp.path() + "/bad.profile\" --port 0", "--profile \"" + temp.path() + "/none.profile\"",
         std::string("--port 0"), std::string("--printer nofile"), std::string("--frobnicate")}) {
-    const platform::StartResult result = run_program(arguments);
+    const platform::ProcessOutcome result = run_program(arguments);
     EXPECT_TRUE(result.finished) << arguments;
     EXPECT_EQ(result.exit_code, 2) << arguments;
   }
