@@ -2,7 +2,6 @@
 // the tests. The system's own clocks and sleep are behind system_time.h.
 #include "platform/clock.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
@@ -68,11 +67,6 @@ class SystemClock : public Clock {
 std::int64_t time_scale() {
   static const std::int64_t scale = read_time_scale() * machine_rate();
   return scale;
-}
-
-std::int64_t monotonic_wait_ms(std::int64_t program_ms) {
-  if (program_ms <= 0) return program_ms;
-  return std::max<std::int64_t>(1, program_ms / read_time_scale());
 }
 
 Clock& system_clock() {

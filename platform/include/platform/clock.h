@@ -37,10 +37,6 @@ class ZENTARI_PLATFORM_API Clock {
 ZENTARI_PLATFORM_API Clock& system_clock();
 // The divisor in force for system_clock()'s sleeps, for programs that pass waits to other APIs.
 ZENTARI_PLATFORM_API std::int64_t time_scale();
-// The bound on system_clock().monotonic_ms() for a wait of `program_ms` of program time: that
-// clock already runs at the machine clock's rate, so only ZENTARI_TIME_SCALE is left to divide the
-// wait. (A process start takes its wait on the clock it is given; no caller needs this any more.)
-ZENTARI_PLATFORM_API std::int64_t monotonic_wait_ms(std::int64_t program_ms);
 
 // Virtual time for tests: sleeping advances the clock at once and never blocks.
 class ZENTARI_PLATFORM_API VirtualClock : public Clock {
