@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/environment.h"
+
 namespace platform::os {
 namespace {
 
@@ -19,13 +21,8 @@ namespace stdfs = std::filesystem;
 constexpr const char* kSystemDirectory = "/var/lib/zentari";
 constexpr const char* kStateFolderName = "zentari";
 
-std::string environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? std::string() : std::string(value);
-}
-
 std::string home_directory() {
-  std::string home = environment("HOME");
+  std::string home = environment_variable("HOME").value_or("");
   if (!home.empty()) return home;
   if (const passwd* entry = ::getpwuid(::geteuid()); entry != nullptr && entry->pw_dir != nullptr) return entry->pw_dir;
   return {};
@@ -46,7 +43,7 @@ bool writable_or_creatable(const std::string& path) {
 
 std::string state_directory() {
   // A relative XDG_STATE_HOME is invalid and ignored, as the base-directory convention says.
-  std::string state = environment("XDG_STATE_HOME");
+  std::string state = environment_variable("XDG_STATE_HOME").value_or("");
   if (!state.empty() && state.front() == '/') return (stdfs::path(state) / kStateFolderName).string();
   std::string home = home_directory();
   if (home.empty()) home = ".";

@@ -4,13 +4,13 @@
 #include "platform/machine.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
 #include "host_name.h"
 #include "machine_location.h"
+#include "platform/environment.h"
 #include "platform/registry.h"
 
 namespace platform {
@@ -20,11 +20,6 @@ namespace stdfs = std::filesystem;
 
 constexpr const char* kMachineVariable = "ZENTARI_MACHINE";
 constexpr const char* kProgramsFolderName = "programs";
-
-std::string environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? std::string() : std::string(value);
-}
 
 std::string absolute_path(const std::string& directory) {
   std::error_code ec;
@@ -73,7 +68,7 @@ struct SeedValue {
 Machine::Machine(std::string directory) : directory_(std::move(directory)) {}
 
 std::string Machine::default_directory() {
-  std::string chosen = environment(kMachineVariable);
+  std::string chosen = environment_variable(kMachineVariable).value_or("");
   if (!chosen.empty()) return absolute_path(chosen);
   return os::default_machine_directory();
 }
