@@ -83,8 +83,8 @@ TEST(MonitorEndToEnd, NotificationProfileCollectsStatusAndConsumables) {
 TEST(MonitorEndToEnd, SecondInstanceExitsAtOnceAndChangesNothing) {
   Installation installation;
   installation.write_file("Ravlin.dat", "OLD\r\n");
-  platform::NamedMutex held = platform::NamedMutex::create(installation.machine(), "Global\\Zentari-Monitor", true);
-  ASSERT_TRUE(held.valid());
+  auto held = platform::NamedMutex::create(installation.machine(), "Global\\Zentari-Monitor", true);
+  ASSERT_TRUE(held.ok());
 
   EXPECT_EQ(installation.run_monitor("Ravlin"), 0);
   EXPECT_EQ(installation.data_file("Ravlin.dat"), std::vector<std::string>{"OLD"});

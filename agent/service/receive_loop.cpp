@@ -34,7 +34,12 @@ void DiscoveryThread(const AgentContext& loop_context, AgentControl& control, co
 int RunReceiveLoop(AgentContext& context, AgentControl& control, StatusReporter& reporter,
                    const ReceiveLoopSetup& setup) {
   std::vector<char> buffer(protocol::kCommandDatagramBytes + 1);
-  control.HoldMutex(platform::NamedMutex::create(setup.machine, kAgentMutexName, false));
+  if (auto mutex = platform::NamedMutex::create(setup.machine, kAgentMutexName, false)) {
+    control.HoldMutex(std::move(*mutex));
+  } else {
+    std::fprintf(stderr, "RavlinSvc: the mutex %s cannot be created: %s\n", kAgentMutexName,
+                 mutex.status().message().c_str());
+  }
 
   context.settings.WriteString("Order", "Run");
   const LogDecision log = DecideLog(context.settings);

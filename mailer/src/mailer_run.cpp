@@ -186,11 +186,12 @@ int RunMailer(const std::string& command_line, MailerEnvironment& environment) {
   }
 
   auto mutex = platform::NamedMutex::create(environment.machine, kMailerMutexName, false);
-  if (!mutex.valid()) {
-    std::fprintf(stderr, "dovrin: the mutex %s cannot be created\n", kMailerMutexName);
+  if (!mutex) {
+    std::fprintf(stderr, "dovrin: the mutex %s cannot be created: %s\n", kMailerMutexName,
+                 mutex.status().message().c_str());
     return 0;
   }
-  if (mutex.already_existed()) {
+  if (mutex->already_existed()) {
     std::fprintf(stderr, "dovrin: another mailer is running; this run ends without mailing\n");
     return 0;
   }
@@ -249,7 +250,7 @@ int RunMailer(const std::string& command_line, MailerEnvironment& environment) {
     }
   }
   smtp.reset();
-  mutex.close();
+  mutex->close();
   trace("%s ------------Log End------------\n\n");
   return 0;
 }

@@ -214,7 +214,7 @@ TEST_F(MailerRun, EndsEarly) {
 
 TEST_F(MailerRun, AnotherMailerRunning) {
   auto held = platform::NamedMutex::create(*machine_, kMailerMutexName, false);
-  ASSERT_TRUE(held.valid());
+  ASSERT_TRUE(held.ok());
   SmtpSink sink;
   settings(sink.port());
   write("notification.dat", kNotificationData);

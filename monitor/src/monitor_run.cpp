@@ -80,9 +80,12 @@ bool polled_before(const std::vector<PortRecord>& ports, std::size_t index) {
 }  // namespace
 
 int run_monitor(const std::string& profile, const MonitorEnvironment& environment) {
-  platform::NamedMutex mutex = platform::NamedMutex::create(environment.machine, kMonitorMutexName, true);
-  if (mutex.valid() && mutex.already_existed()) return kExitNothingDone;
-  if (!mutex.valid()) std::fprintf(stderr, "orvek: the single-instance mutex could not be created; going on\n");
+  auto mutex = platform::NamedMutex::create(environment.machine, kMonitorMutexName, true);
+  if (mutex && mutex->already_existed()) return kExitNothingDone;
+  if (!mutex) {
+    std::fprintf(stderr, "orvek: the single-instance mutex could not be created (%s); going on\n",
+                 mutex.status().message().c_str());
+  }
 
   platform::Clock& clock = environment.clock;
   RunState state;

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <utility>
 
+#include "os_error.h"
 #include "platform/machine.h"
 #include "platform/text.h"
 
@@ -96,8 +97,12 @@ class NamespaceGuard {
  public:
   explicit NamespaceGuard(const std::string& objects_directory) {
     ::mkdir(objects_directory.c_str(), kFolderMode);  // usually there already
-    fd_ = open_retrying(objects_directory + "/" + kGuardFileName, O_RDWR | O_CREAT);
-    if (fd_ >= 0 && flock_retrying(fd_, LOCK_EX) != 0) {
+    const std::string path = objects_directory + "/" + kGuardFileName;
+    fd_ = open_retrying(path, O_RDWR | O_CREAT);
+    if (fd_ < 0) {
+      failure_ = posix::os_error("open the named-object guard", path, errno);
+    } else if (flock_retrying(fd_, LOCK_EX) != 0) {
+      failure_ = posix::os_error("lock the named-object guard", path, errno);
       ::close(fd_);
       fd_ = -1;
     }
@@ -108,9 +113,11 @@ class NamespaceGuard {
   NamespaceGuard(const NamespaceGuard&) = delete;
   NamespaceGuard& operator=(const NamespaceGuard&) = delete;
   bool held() const { return fd_ >= 0; }
+  const Status& failure() const { return failure_; }
 
  private:
   int fd_ = -1;
+  Status failure_;
 };
 
 std::string object_path(const Machine& machine, const std::string& name) {
@@ -132,20 +139,24 @@ struct NamedMutex::Handle {
 
 NamedMutex::NamedMutex() = default;
 
-NamedMutex NamedMutex::create(const Machine& machine, const std::string& name, bool initially_owned) {
+Result<NamedMutex> NamedMutex::create(const Machine& machine, const std::string& name, bool initially_owned) {
   // Ownership only matters to waiting, which nothing here does: the object exists either way.
   (void)initially_owned;
-  NamedMutex mutex;
-  if (without_namespace_prefix(name).empty()) return mutex;  // an unnamed object cannot be shared
+  if (without_namespace_prefix(name).empty()) {
+    return Status::error(Status::Code::InvalidArgument, "cannot create the named object \"" + name +
+                                                            "\": an object without a name cannot be shared");
+  }
   NamespaceGuard guard(machine.objects_directory());
-  if (!guard.held()) return mutex;
-  int fd = open_retrying(object_path(machine, name), O_RDWR | O_CREAT);
-  if (fd < 0) return mutex;
+  if (!guard.held()) return guard.failure();
+  const std::string path = object_path(machine, name);
+  int fd = open_retrying(path, O_RDWR | O_CREAT);
+  if (fd < 0) return posix::os_error("create the named object", path, errno);
+  NamedMutex mutex;
   mutex.already_existed_ = held_by_someone(fd);
   if (flock_retrying(fd, LOCK_SH) != 0) {
+    const int error_number = errno;
     ::close(fd);
-    mutex.already_existed_ = false;
-    return mutex;
+    return posix::os_error("hold the named object", path, error_number);
   }
   mutex.handle_ = std::make_unique<Handle>(fd);
   return mutex;
@@ -176,8 +187,6 @@ NamedMutex& NamedMutex::operator=(NamedMutex&& other) noexcept {
 }
 
 NamedMutex::~NamedMutex() = default;
-
-bool NamedMutex::valid() const { return handle_ != nullptr; }
 
 void NamedMutex::close() { handle_.reset(); }
 

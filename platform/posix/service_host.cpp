@@ -149,8 +149,8 @@ class Host {
   }
 
   int run() {
-    NamedMutex running = NamedMutex::create(machine_, host_mutex_name(name_), true);
-    if (!running.valid() || running.already_existed()) {
+    Result<NamedMutex> running = NamedMutex::create(machine_, host_mutex_name(name_), true);
+    if (!running || running->already_existed()) {
       log("another host runs this service already");
       return 1;
     }

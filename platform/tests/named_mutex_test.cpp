@@ -35,21 +35,20 @@ class NamedMutexTest : public ::testing::Test {
 
 TEST_F(NamedMutexTest, ExistsWhileAnyHandleIsOpen) {
   EXPECT_FALSE(NamedMutex::exists(machine(), "Zentari"));
-  NamedMutex first = NamedMutex::create(machine(), "Zentari", true);
-  ASSERT_TRUE(first.valid());
-  EXPECT_FALSE(first.already_existed());
+  auto first = NamedMutex::create(machine(), "Zentari", true);
+  ASSERT_TRUE(first.ok());
+  EXPECT_FALSE(first->already_existed());
   EXPECT_TRUE(NamedMutex::exists(machine(), "Zentari"));
 
-  NamedMutex second = NamedMutex::create(machine(), "Zentari", false);
-  ASSERT_TRUE(second.valid());
-  EXPECT_TRUE(second.already_existed());
+  auto second = NamedMutex::create(machine(), "Zentari", false);
+  ASSERT_TRUE(second.ok());
+  EXPECT_TRUE(second->already_existed());
 
-  first.close();
-  EXPECT_FALSE(first.valid());
+  first->close();
   EXPECT_TRUE(NamedMutex::exists(machine(), "Zentari")) << "the second handle still holds it";
-  second.close();
+  second->close();
   EXPECT_FALSE(NamedMutex::exists(machine(), "Zentari"));
-  EXPECT_FALSE(NamedMutex::create(machine(), "Zentari", true).already_existed());
+  EXPECT_FALSE(NamedMutex::create(machine(), "Zentari", true)->already_existed());
 }
 
 TEST_F(NamedMutexTest, NamesShareOneNamespaceAndCompareWithRegardToCase) {
@@ -69,21 +68,21 @@ TEST_F(NamedMutexTest, NamesShareOneNamespaceAndCompareWithRegardToCase) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.created + " / " + c.asked);
-    NamedMutex held = NamedMutex::create(machine(), c.created, true);
-    ASSERT_TRUE(held.valid());
+    auto held = NamedMutex::create(machine(), c.created, true);
+    ASSERT_TRUE(held.ok());
     EXPECT_EQ(NamedMutex::exists(machine(), c.asked), c.same);
-    EXPECT_EQ(NamedMutex::create(machine(), c.asked, false).already_existed(), c.same);
+    EXPECT_EQ(NamedMutex::create(machine(), c.asked, false)->already_existed(), c.same);
   }
 }
 
 TEST_F(NamedMutexTest, AnyNameStaysInsideTheObjectsFolder) {
   const std::vector<std::string> names = {"..", "../../escape", "/tmp/x", ".namespace-guard", std::string(400, 'n'),
                                           std::string(399, 'n') + "m"};
-  std::vector<NamedMutex> held;
+  std::vector<platform::Result<NamedMutex>> held;
   for (const std::string& name : names) {
     held.push_back(NamedMutex::create(machine(), name, true));
-    EXPECT_TRUE(held.back().valid()) << name;
-    EXPECT_FALSE(held.back().already_existed()) << name << ": long names must not collide";
+    EXPECT_TRUE(held.back().ok()) << name;
+    EXPECT_FALSE(held.back()->already_existed()) << name << ": long names must not collide";
   }
   for (const std::string& name : names) EXPECT_TRUE(NamedMutex::exists(machine(), name)) << name;
   EXPECT_FALSE(platform::fs::exists(scratch_.folder() + "/escape"));
@@ -91,23 +90,28 @@ TEST_F(NamedMutexTest, AnyNameStaysInsideTheObjectsFolder) {
 }
 
 TEST_F(NamedMutexTest, EmptyNameCannotBeShared) {
-  EXPECT_FALSE(NamedMutex::create(machine(), "", true).valid());
-  EXPECT_FALSE(NamedMutex::create(machine(), "Global\\", true).valid());
+  for (const char* name : {"", "Global\\"}) {
+    const auto mutex = NamedMutex::create(machine(), name, true);
+    ASSERT_FALSE(mutex) << name;
+    EXPECT_EQ(mutex.status().code(), platform::Status::Code::InvalidArgument) << mutex.status().message();
+  }
   EXPECT_FALSE(NamedMutex::exists(machine(), ""));
 }
 
 TEST_F(NamedMutexTest, MovingHandsTheHoldOver) {
-  NamedMutex original = NamedMutex::create(machine(), "Moved", true);
+  auto created = NamedMutex::create(machine(), "Moved", true);
+  ASSERT_TRUE(created) << created.status().message();
+  NamedMutex original = std::move(*created);
   NamedMutex moved(std::move(original));
-  EXPECT_FALSE(original.valid());  // NOLINT(bugprone-use-after-move): the moved-from state is the point
-  EXPECT_TRUE(moved.valid());
+  original.close();  // NOLINT(bugprone-use-after-move): the moved-from handle holds nothing to close
   EXPECT_TRUE(NamedMutex::exists(machine(), "Moved"));
 
-  NamedMutex other = NamedMutex::create(machine(), "Other", true);
-  other = std::move(moved);  // closes "Other"
+  auto other = NamedMutex::create(machine(), "Other", true);
+  ASSERT_TRUE(other) << other.status().message();
+  *other = std::move(moved);  // closes "Other"
   EXPECT_FALSE(NamedMutex::exists(machine(), "Other"));
   EXPECT_TRUE(NamedMutex::exists(machine(), "Moved"));
-  other.close();
+  other->close();
   EXPECT_FALSE(NamedMutex::exists(machine(), "Moved"));
 }
 
@@ -118,39 +122,39 @@ TEST_F(NamedMutexTest, HeldByAnotherProcessUntilItIsKilled) {
 
   EXPECT_TRUE(NamedMutex::exists(machine(), "Zentari-Monitor"));
   {
-    NamedMutex mine = NamedMutex::create(machine(), "Global\\Zentari-Monitor", true);
-    ASSERT_TRUE(mine.valid());
-    EXPECT_TRUE(mine.already_existed());
+    auto mine = NamedMutex::create(machine(), "Global\\Zentari-Monitor", true);
+    ASSERT_TRUE(mine.ok());
+    EXPECT_TRUE(mine->already_existed());
   }
   EXPECT_TRUE(NamedMutex::exists(machine(), "Zentari-Monitor")) << "closing our handle leaves the holder's";
 
   holder->kill_and_wait();
   EXPECT_FALSE(NamedMutex::exists(machine(), "Zentari-Monitor")) << "a killed holder abandons the mutex";
-  NamedMutex fresh = NamedMutex::create(machine(), "Global\\Zentari-Monitor", true);
-  EXPECT_FALSE(fresh.already_existed());
+  auto fresh = NamedMutex::create(machine(), "Global\\Zentari-Monitor", true);
+  EXPECT_FALSE(fresh->already_existed());
 }
 
 TEST_F(NamedMutexTest, AnotherProcessSeesOurMutexAsExisting) {
-  NamedMutex mine = NamedMutex::create(machine(), "DovrinMutex", true);
+  auto mine = NamedMutex::create(machine(), "DovrinMutex", true);
   std::string report;
   auto holder = start_holder("DovrinMutex", &report);
   EXPECT_EQ(report, "existed=1");
 }
 
 TEST_F(NamedMutexTest, StartedProgramsDoNotInheritTheHold) {
-  NamedMutex mine = NamedMutex::create(machine(), "RavlinMutex", true);
+  auto mine = NamedMutex::create(machine(), "RavlinMutex", true);
   std::string report;
   auto child = start_holder("SomethingElse", &report);  // started while we hold RavlinMutex
   ASSERT_EQ(report, "existed=0");
-  mine.close();
+  mine->close();
   EXPECT_FALSE(NamedMutex::exists(machine(), "RavlinMutex")) << "the child must not keep our lock alive";
 }
 
 TEST(NamedMutexMachineTest, WorksOnAMachineWhoseObjectsFolderIsMissing) {
   machine_test::ScratchMachine scratch;
   ASSERT_TRUE(platform::fs::make_directories(scratch.machine().directory()));
-  NamedMutex mutex = NamedMutex::create(scratch.machine(), "Zentari", true);
-  EXPECT_TRUE(mutex.valid());
+  auto mutex = NamedMutex::create(scratch.machine(), "Zentari", true);
+  EXPECT_TRUE(mutex.ok());
   EXPECT_TRUE(NamedMutex::exists(scratch.machine(), "Zentari"));
 }
 

@@ -13,10 +13,8 @@ namespace zencfg {
 bool MachineNamedObjects::exists(const std::string& name) { return platform::NamedMutex::exists(machine_, name); }
 
 bool MachineNamedObjects::free_to_take(const std::string& name) {
-  platform::NamedMutex mutex = platform::NamedMutex::create(machine_, name, true);
-  const bool free = mutex.valid() && !mutex.already_existed();
-  mutex.close();
-  return free;
+  auto mutex = platform::NamedMutex::create(machine_, name, true);
+  return mutex && !mutex->already_existed();
 }
 
 bool MachineProgramStarter::start(const std::string& command_line) {

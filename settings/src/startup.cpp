@@ -10,9 +10,9 @@
 namespace zencfg {
 
 std::optional<platform::NamedMutex> take_single_instance(const platform::Machine& machine) {
-  platform::NamedMutex mutex = platform::NamedMutex::create(machine, kSingleInstanceMutex, true);
-  if (!mutex.valid() || mutex.already_existed()) return std::nullopt;
-  return mutex;
+  auto mutex = platform::NamedMutex::create(machine, kSingleInstanceMutex, true);
+  if (!mutex || mutex->already_existed()) return std::nullopt;
+  return std::move(*mutex);
 }
 
 bool enter_install_dir(const ravlin::SettingsRegistry& settings) {

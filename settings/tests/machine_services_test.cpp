@@ -42,10 +42,10 @@ TEST_F(MachineSeams, MutexHeldByAnotherHolderIsBusy) {
   MachineNamedObjects objects(machine_);
   EXPECT_TRUE(objects.free_to_take("Global\\Zentari-Monitor"));
   EXPECT_FALSE(objects.exists("Global\\Zentari-Monitor")) << "the test takes it and lets it go at once";
-  platform::NamedMutex monitor = platform::NamedMutex::create(machine_, "Global\\Zentari-Monitor", true);
-  ASSERT_TRUE(monitor.valid());
+  auto monitor = platform::NamedMutex::create(machine_, "Global\\Zentari-Monitor", true);
+  ASSERT_TRUE(monitor.ok());
   EXPECT_FALSE(objects.free_to_take("Global\\Zentari-Monitor"));
-  platform::NamedMutex tray = platform::NamedMutex::create(machine_, "RavlinMutex", true);
+  auto tray = platform::NamedMutex::create(machine_, "RavlinMutex", true);
   EXPECT_TRUE(objects.exists("RavlinMutex"));
 }
 

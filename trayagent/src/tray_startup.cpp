@@ -11,12 +11,12 @@ TrayStart StartTrayAgent(const platform::Machine& machine, const SettingsRegistr
                          const std::string& argument_text) {
   TrayStart start;
   settings.WriteString("Version", kTrayVersion);
-  platform::NamedMutex mutex = platform::NamedMutex::create(machine, kAgentMutexName, false);
-  if (!mutex.valid() || mutex.already_existed()) {
+  auto mutex = platform::NamedMutex::create(machine, kAgentMutexName, false);
+  if (!mutex || mutex->already_existed()) {
     start.refused = true;
     return start;
   }
-  start.mutex.emplace(std::move(mutex));
+  start.mutex.emplace(std::move(*mutex));
   settings.WriteString("Order", "Run");
   std::vector<std::string> refused;
   start.options = ApplyTrayTokens(settings, ParseTrayCommandLine(argument_text), &refused);

@@ -98,7 +98,7 @@ TEST_F(TrayMachine, StartWritesVersionOrderAndTheTokens) {
 }
 
 TEST_F(TrayMachine, RefusedWhileTheAgentMutexExists) {
-  platform::NamedMutex agent = platform::NamedMutex::create(machine_, "RavlinMutex", true);
+  auto agent = platform::NamedMutex::create(machine_, "RavlinMutex", true);
   settings_.WriteString("Order", "Stop");
   TrayStart start = StartTrayAgent(machine_, settings_, "-lHall");
   EXPECT_TRUE(start.refused);

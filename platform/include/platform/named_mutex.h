@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/export.h"
+#include "platform/status.h"
 
 namespace platform {
 
@@ -13,9 +14,10 @@ class Machine;
 
 class ZENTARI_PLATFORM_API NamedMutex {
  public:
-  // Creates or opens the named object. valid() is false when it could not be created at all;
-  // already_existed() tells that another holder had it open before.
-  static NamedMutex create(const Machine& machine, const std::string& name, bool initially_owned);
+  // Creates or opens the named object, held open until the handle is closed or destroyed;
+  // already_existed() tells that another holder had it open before. Fails when the object cannot
+  // be created at all (an empty name, an objects folder the system refuses).
+  static Result<NamedMutex> create(const Machine& machine, const std::string& name, bool initially_owned);
   // Whether any process holds the named object open.
   static bool exists(const Machine& machine, const std::string& name);
 
@@ -23,7 +25,6 @@ class ZENTARI_PLATFORM_API NamedMutex {
   NamedMutex& operator=(NamedMutex&&) noexcept;
   ~NamedMutex();
 
-  bool valid() const;
   bool already_existed() const { return already_existed_; }
   // Closes the handle early (the destructor does the same).
   void close();

@@ -12,8 +12,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: named_mutex_holder MACHINE NAME\n");
     return 2;
   }
-  platform::NamedMutex mutex = platform::NamedMutex::create(platform::Machine(argv[1]), argv[2], true);
-  std::printf(mutex.valid() ? (mutex.already_existed() ? "existed=1\n" : "existed=0\n") : "invalid\n");
+  auto mutex = platform::NamedMutex::create(platform::Machine(argv[1]), argv[2], true);
+  std::printf(mutex ? (mutex->already_existed() ? "existed=1\n" : "existed=0\n") : "invalid\n");
   std::fflush(stdout);
   while (true) ::pause();
 }
