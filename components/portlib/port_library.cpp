@@ -113,8 +113,9 @@ int32_t vmGet1284ID(VmPortHandle handle, unsigned char* buffer, uint32_t size, u
     if (length) *length = 0;
     auto port = port_handles().find(handle);
     if (!port || !buffer || size < kIdPrefixBytes) return 0;
-    std::string id;
-    if (!port->channel->device_id(id)) return 0;
+    const auto found = port->channel->device_id();
+    if (!found) return 0;
+    const std::string& id = *found;
     const std::size_t text_bytes = std::min<std::size_t>({id.size(), size - kIdPrefixBytes,
                                                           kMaxIdPrefixValue - kIdPrefixBytes});
     const std::size_t field = text_bytes + kIdPrefixBytes;
@@ -132,9 +133,9 @@ int32_t vmGetStatus(VmPortHandle handle, uint32_t* status, uint32_t size, uint32
     if (returned) *returned = 0;
     auto port = port_handles().find(handle);
     if (!port || !status || size < kStatusSize) return 0;
-    std::uint8_t byte = 0;
-    if (!port->channel->status_byte(byte)) return 0;
-    *status = byte;
+    const auto byte = port->channel->status_byte();
+    if (!byte) return 0;
+    *status = *byte;
     if (returned) *returned = kStatusSize;
     return 1;
   });
@@ -146,9 +147,9 @@ int32_t vmReadPort(VmPortHandle handle, char* buffer, uint32_t size, uint32_t* c
     auto port = port_handles().find(handle);
     if (!port || !buffer) return 0;
     if (size == 0) return 1;
-    long got = port->channel->read(buffer, size, kReadWaitMs);
-    if (got < 0) return 0;
-    if (count) *count = static_cast<uint32_t>(got);
+    const auto got = port->channel->read(buffer, size, kReadWaitMs);
+    if (!got) return 0;
+    if (count) *count = static_cast<uint32_t>(*got);
     return 1;
   });
 }

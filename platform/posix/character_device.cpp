@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "device_backends.h"
 #include "os_error.h"
@@ -25,35 +27,36 @@ constexpr unsigned long kGetDeviceIdRequest = _IOC(_IOC_READ, 'P', 1, kDeviceIdR
 
 class CharacterDevice : public PjlStreamDevice {
  public:
-  CharacterDevice(int fd, bool usb) : fd_(fd), usb_(usb) {}
+  CharacterDevice(int fd, std::string path, bool usb) : fd_(fd), path_(std::move(path)), usb_(usb) {}
   ~CharacterDevice() override { ::close(fd_); }
   CharacterDevice(const CharacterDevice&) = delete;
   CharacterDevice& operator=(const CharacterDevice&) = delete;
 
  protected:
-  bool send(const char* data, std::size_t size) override {
+  Status send(const char* data, std::size_t size) override {
     while (size > 0) {
       ssize_t written = ::write(fd_, data, size);
       if (written < 0 && errno == EINTR) continue;
       if (written < 0 && errno == EAGAIN) {
-        if (!wait_for(POLLOUT, -1)) return false;
+        if (!wait_for(POLLOUT, -1)) return Status::error(Status::Code::Unavailable, "cannot write to " + path_);
         continue;
       }
-      if (written <= 0) return false;
+      if (written < 0) return posix::os_error("write to", path_, errno);
+      if (written == 0) return Status::error(Status::Code::Unavailable, "cannot write to " + path_ + ": nothing was taken");
       data += written;
       size -= static_cast<std::size_t>(written);
     }
-    return true;
+    return Status();
   }
 
-  long receive(char* buffer, std::size_t size, int real_wait_ms) override {
-    if (!wait_for(POLLIN, real_wait_ms)) return 0;
+  Result<std::size_t> receive(char* buffer, std::size_t size, int real_wait_ms) override {
+    if (!wait_for(POLLIN, real_wait_ms)) return std::size_t{0};
     for (;;) {
       ssize_t got = ::read(fd_, buffer, size);
       if (got < 0 && errno == EINTR) continue;
-      if (got < 0 && errno == EAGAIN) return 0;
-      if (got < 0) return -1;
-      return static_cast<long>(got);  // 0: the printer had nothing to say
+      if (got < 0 && errno == EAGAIN) return std::size_t{0};
+      if (got < 0) return posix::os_error("read from", path_, errno);
+      return static_cast<std::size_t>(got);  // 0: the printer had nothing to say
     }
   }
 
@@ -86,6 +89,7 @@ class CharacterDevice : public PjlStreamDevice {
   }
 
   int fd_;
+  std::string path_;
   bool usb_;
 };
 
@@ -96,7 +100,7 @@ Result<std::shared_ptr<DeviceChannel>> open_character_device(const std::string& 
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0 && (errno == EACCES || errno == EINVAL)) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return posix::os_error("open", path, errno);
-  return std::shared_ptr<DeviceChannel>(std::make_shared<CharacterDevice>(fd, usb));
+  return std::shared_ptr<DeviceChannel>(std::make_shared<CharacterDevice>(fd, path, usb));
 }
 
 }  // namespace platform::device_backends

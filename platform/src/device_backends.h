@@ -31,22 +31,22 @@ int real_wait_ms(int program_ms);
 // feed in the same piece belong to someone else and are kept for the next read().
 class PjlStreamDevice : public DeviceChannel {
  public:
-  bool write(const char* data, std::size_t size) final;
-  long read(char* buffer, std::size_t size, int wait_ms) final;
-  bool device_id(std::string& id) final;
-  bool status_byte(std::uint8_t& status) final;
+  Status write(const char* data, std::size_t size) final;
+  Result<std::size_t> read(char* buffer, std::size_t size, int wait_ms) final;
+  Result<std::string> device_id() final;
+  Result<std::uint8_t> status_byte() final;
 
  protected:
-  // The stream, called with the device's lock held. receive: > 0 bytes, 0 nothing within
-  // real_wait_ms, -1 gone.
-  virtual bool send(const char* data, std::size_t size) = 0;
-  virtual long receive(char* buffer, std::size_t size, int real_wait_ms) = 0;
+  // The stream, called with the device's lock held; each failure says why. receive: the bytes
+  // read, 0 when nothing came within real_wait_ms.
+  virtual Status send(const char* data, std::size_t size) = 0;
+  virtual Result<std::size_t> receive(char* buffer, std::size_t size, int real_wait_ms) = 0;
   virtual std::optional<std::string> native_device_id() { return std::nullopt; }
   virtual std::optional<std::uint8_t> native_status() { return std::nullopt; }
 
  private:
   void discard_waiting();
-  std::optional<std::string> query(const std::string& command);
+  Result<std::string> query(const std::string& command);
 
   std::mutex mutex_;
   std::string pending_;  // bytes that followed a private query's answer

@@ -206,7 +206,7 @@ class OpenPrinter : public Spooler::Printer {
     // The device is reached outside the lock: a slow device must not stop the other users of
     // the spooler.
     bool delivered = false;
-    if (auto channel = open_device_channel(port.name, port.device)) delivered = (*channel)->write(job.data.data(), job.data.size());
+    if (auto channel = open_device_channel(port.name, port.device)) delivered = (*channel)->write(job.data.data(), job.data.size()).ok();
 
     store_.transact([&](ini::Document&) {
       if (!store_.read_job(name_, job.id)) return Status();  // deleted meanwhile: nothing left to record

@@ -70,77 +70,71 @@ std::optional<unsigned> parse_status_number(std::string_view line) {
 
 }  // namespace
 
-bool PjlStreamDevice::write(const char* data, std::size_t size) {
+Status PjlStreamDevice::write(const char* data, std::size_t size) {
   std::lock_guard<std::mutex> lock(mutex_);
   return send(data, size);
 }
 
-long PjlStreamDevice::read(char* buffer, std::size_t size, int wait_ms) {
+Result<std::size_t> PjlStreamDevice::read(char* buffer, std::size_t size, int wait_ms) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (size == 0) return 0;
+  if (size == 0) return std::size_t{0};
   if (!pending_.empty()) {
     std::size_t n = std::min(size, pending_.size());
     pending_.copy(buffer, n);
     pending_.erase(0, n);
-    return static_cast<long>(n);
+    return n;
   }
   return receive(buffer, size, real_wait_ms(wait_ms));
 }
 
-bool PjlStreamDevice::device_id(std::string& id) {
+Result<std::string> PjlStreamDevice::device_id() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (auto native = native_device_id()) {
     std::string clean = without_control_characters(*native);
-    if (!clean.empty()) {
-      id = clean.substr(0, kMaxDeviceIdBytes);
-      return true;
-    }
+    if (!clean.empty()) return clean.substr(0, kMaxDeviceIdBytes);
   }
-  if (auto reply = query("@PJL INFO DEVICEID\r\n")) {
+  auto reply = query("@PJL INFO DEVICEID\r\n");
+  if (reply) {
     std::string line = without_control_characters(answer_line(*reply));
-    if (is_useful_answer(line)) {
-      id = line.substr(0, kMaxDeviceIdBytes);
-      return true;
-    }
+    if (is_useful_answer(line)) return line.substr(0, kMaxDeviceIdBytes);
   }
-  if (auto reply = query("@PJL INFO ID\r\n")) {
+  if (!reply && reply.status().code() != Status::Code::Unavailable) return reply.status();  // the device is gone
+  reply = query("@PJL INFO ID\r\n");
+  if (reply) {
     std::string line = answer_line(*reply);
     if (is_useful_answer(line)) {
       std::string model = model_from_info_id(line);
-      if (!model.empty()) {
-        id = ("MFG:Unknown;CMD:PJL;MDL:" + model + ";").substr(0, kMaxDeviceIdBytes);
-        return true;
-      }
+      if (!model.empty()) return ("MFG:Unknown;CMD:PJL;MDL:" + model + ";").substr(0, kMaxDeviceIdBytes);
     }
   }
-  return false;
+  if (!reply && reply.status().code() != Status::Code::Unavailable) return reply.status();
+  return Status::error(Status::Code::NotFound, "the device gives no device ID");
 }
 
-bool PjlStreamDevice::status_byte(std::uint8_t& status) {
+Result<std::uint8_t> PjlStreamDevice::status_byte() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (auto native = native_status()) {
-    status = *native;
-    return true;
-  }
+  if (auto native = native_status()) return *native;
   auto reply = query("@PJL INFO LPTSTATUS\r\n");
-  if (!reply) return false;
+  if (!reply) return reply.status();
   auto value = parse_status_number(answer_line(*reply));
-  status = (value && *value <= 0xFF) ? static_cast<std::uint8_t>(*value) : kStatusWithoutFault;
-  return true;
+  return (value && *value <= 0xFF) ? static_cast<std::uint8_t>(*value) : kStatusWithoutFault;
 }
 
 void PjlStreamDevice::discard_waiting() {
   pending_.clear();
   char buffer[kReadChunk];
-  while (receive(buffer, sizeof(buffer), 0) > 0) {
+  for (;;) {
+    auto got = receive(buffer, sizeof(buffer), 0);
+    if (!got || *got == 0) break;
   }
 }
 
 // Sends a PJL query and returns the reply up to (without) its form feed, or what arrived before
-// the wait ran out; nullopt when nothing arrived or the device is gone.
-std::optional<std::string> PjlStreamDevice::query(const std::string& command) {
+// the wait ran out. Fails with Unavailable when no answer came within the wait, with the device's
+// own failure when it is gone.
+Result<std::string> PjlStreamDevice::query(const std::string& command) {
   discard_waiting();
-  if (!send(command.data(), command.size())) return std::nullopt;
+  if (Status sent = send(command.data(), command.size()); !sent) return sent;
   // The reply to this query starts with its echo; whatever comes before it (a late answer to an
   // earlier query, unsolicited status) is passed over.
   const std::string echo = trim(command.substr(command.find("@PJL")));
@@ -148,14 +142,18 @@ std::optional<std::string> PjlStreamDevice::query(const std::string& command) {
   const std::int64_t deadline =
       clock.monotonic_ms() + std::max(real_wait_ms(kQueryReplyWaitMs), kMinimumQueryReplyWaitMs);
   std::string received;
+  Status failure = Status::error(Status::Code::Unavailable, "no answer to \"" + echo + "\" within the wait");
   char buffer[kReadChunk];
   for (;;) {
     const std::int64_t left = deadline - clock.monotonic_ms();
     if (left <= 0) break;
-    long got = receive(buffer, sizeof(buffer), static_cast<int>(left));
-    if (got < 0) break;
-    if (got == 0) continue;  // the loop ends at the deadline
-    received.append(buffer, static_cast<std::size_t>(got));
+    auto got = receive(buffer, sizeof(buffer), static_cast<int>(left));
+    if (!got) {
+      failure = got.status();
+      break;
+    }
+    if (*got == 0) continue;  // the loop ends at the deadline
+    received.append(buffer, *got);
     const std::size_t start = received.find(echo);
     if (start == std::string::npos) {
       // Keep only a tail that may still grow into the echo.
@@ -178,7 +176,7 @@ std::optional<std::string> PjlStreamDevice::query(const std::string& command) {
     if (received.size() - start >= kMaxReplyBytes) return received.substr(start);
   }
   const std::size_t start = received.find(echo);
-  if (start == std::string::npos) return std::nullopt;
+  if (start == std::string::npos) return failure;
   return received.substr(start);
 }
 

@@ -46,27 +46,34 @@ class SocketDevice : public PjlStreamDevice {
 
  protected:
   // A device may close the connection after a job; the next write then opens a new one.
-  bool send(const char* data, std::size_t size) override {
-    if (!connect()) return false;
-    if (stream_.write_all(data, size)) return true;
+  Status send(const char* data, std::size_t size) override {
+    if (Status connected = connect(); !connected) return connected;
+    if (stream_.write_all(data, size)) return Status();
     stream_.close();
-    return connect() && stream_.write_all(data, size);
+    if (Status connected = connect(); !connected) return connected;
+    if (stream_.write_all(data, size)) return Status();
+    return Status::error(Status::Code::Unavailable, "the connection to " + name() + " was lost while sending");
   }
 
-  long receive(char* buffer, std::size_t size, int real_wait_ms) override {
-    if (!stream_.is_open()) return -1;
+  Result<std::size_t> receive(char* buffer, std::size_t size, int real_wait_ms) override {
+    if (!stream_.is_open()) return Status::error(Status::Code::Unavailable, "no connection to " + name());
     long got = stream_.read_some(buffer, size, real_wait_ms);
-    if (got < 0) stream_.close();
-    return got;
+    if (got < 0) {
+      stream_.close();
+      return Status::error(Status::Code::Unavailable, "the connection to " + name() + " was lost");
+    }
+    return static_cast<std::size_t>(got);
   }
 
  private:
-  bool connect() {
-    if (stream_.is_open()) return true;
+  std::string name() const { return "socket://" + address_.host + ":" + std::to_string(address_.port); }
+
+  Status connect() {
+    if (stream_.is_open()) return Status();
     auto stream = net::TcpStream::connect(address_.host, address_.port, real_wait_ms(kConnectTimeoutMs));
-    if (!stream) return false;
+    if (!stream) return stream.status();
     stream_ = std::move(*stream);
-    return true;
+    return Status();
   }
 
   Address address_;

@@ -27,9 +27,9 @@ std::string read_all_waiting(DeviceChannel& channel, std::size_t expected) {
   std::string bytes;
   char buffer[256];
   while (bytes.size() < expected) {
-    long got = channel.read(buffer, sizeof(buffer), kReadWaitMs);
-    if (got <= 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(got));
+    const auto got = channel.read(buffer, sizeof(buffer), kReadWaitMs);
+    if (!got || *got == 0) break;
+    bytes.append(buffer, *got);
   }
   return bytes;
 }
@@ -40,7 +40,7 @@ TEST(DeviceChannel, OnePortSharesOneConnectionUntilTheLastUserLetsGo) {
   auto second = open_channel("lpt1:", device.uri());
   ASSERT_TRUE(first);
   EXPECT_EQ(first, second);
-  ASSERT_TRUE(first->write("hello", 5));
+  ASSERT_TRUE(first->write("hello", 5).ok());
   ASSERT_TRUE(device.wait_for("hello"));
   EXPECT_EQ(device.connection_count(), 1u);
 
@@ -53,7 +53,7 @@ TEST(DeviceChannel, OnePortSharesOneConnectionUntilTheLastUserLetsGo) {
   second.reset();
   auto again = open_channel("LPT1:", device.uri());
   ASSERT_TRUE(again);
-  ASSERT_TRUE(again->write("again", 5));
+  ASSERT_TRUE(again->write("again", 5).ok());
   ASSERT_TRUE(device.wait_for("again"));
   EXPECT_EQ(device.connection_count(), 3u);
 }
@@ -66,7 +66,7 @@ TEST(DeviceChannel, PortGivenAnotherDeviceGetsANewChannel) {
   ASSERT_TRUE(old_channel);
   ASSERT_TRUE(new_channel);
   EXPECT_NE(old_channel, new_channel);
-  ASSERT_TRUE(new_channel->write("x\n", 2));
+  ASSERT_TRUE(new_channel->write("x\n", 2).ok());
   EXPECT_TRUE(new_device.wait_for("x\n"));
 }
 
@@ -90,9 +90,9 @@ TEST(DeviceChannel, DeviceIdFromDeviceIdOrFromInfoId) {
     if (c.id_answer) device.answer("ID", *c.id_answer);
     auto channel = open_channel(std::string("ID-") + c.name, device.uri());
     ASSERT_TRUE(channel);
-    std::string id;
-    ASSERT_TRUE(channel->device_id(id));
-    EXPECT_EQ(id, c.expected);
+    const auto id = channel->device_id();
+    ASSERT_TRUE(id) << id.status().message();
+    EXPECT_EQ(*id, c.expected);
   }
 }
 
@@ -102,9 +102,9 @@ TEST(DeviceChannel, DeviceThatKnowsNoIdGivesNone) {
   device.answer("ID", "?");
   auto channel = open_channel("NOID", device.uri());
   ASSERT_TRUE(channel);
-  std::string id = "untouched";
-  EXPECT_FALSE(channel->device_id(id));
-  EXPECT_EQ(id, "untouched");
+  const auto id = channel->device_id();
+  ASSERT_FALSE(id);
+  EXPECT_EQ(id.status().code(), platform::Status::Code::NotFound) << id.status().message();
 }
 
 TEST(DeviceChannel, StatusByteFromTheDevice) {
@@ -123,9 +123,9 @@ TEST(DeviceChannel, StatusByteFromTheDevice) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     device.answer("LPTSTATUS", c.answer);
-    std::uint8_t status = 0;
-    ASSERT_TRUE(channel->status_byte(status));
-    EXPECT_EQ(status, c.expected);
+    const auto status = channel->status_byte();
+    ASSERT_TRUE(status) << status.status().message();
+    EXPECT_EQ(*status, c.expected);
   }
 }
 
@@ -134,18 +134,19 @@ TEST(DeviceChannel, PrivateQueryIgnoresStaleBytesAndKeepsWhatFollowsItsAnswer) {
   device.reply_raw("@PJL INFO DEVICEID", "@PJL INFO DEVICEID\r\nMFG:Acme;MDL:One;\r\n\fLATER");
   auto channel = open_channel("STALE", device.uri());
   ASSERT_TRUE(channel);
-  ASSERT_TRUE(channel->write("x\n", 2));
+  ASSERT_TRUE(channel->write("x\n", 2).ok());
   ASSERT_TRUE(device.wait_for("x\n"));
 
   // An old answer with a form feed of its own is waiting: it must not be taken for the ID.
   device.send_unasked("@PJL INFO ID\r\n\"Old\"\r\n\f");
   char buffer[64];
   // Make sure the stale bytes reached us before the query (they are read and put back nowhere).
-  ASSERT_GT(channel->read(buffer, 1, kReadWaitMs), 0);
+  const auto stale = channel->read(buffer, 1, kReadWaitMs);
+  ASSERT_TRUE(stale && *stale > 0);
 
-  std::string id;
-  ASSERT_TRUE(channel->device_id(id));
-  EXPECT_EQ(id, "MFG:Acme;MDL:One;");
+  const auto id = channel->device_id();
+  ASSERT_TRUE(id) << id.status().message();
+  EXPECT_EQ(*id, "MFG:Acme;MDL:One;");
   EXPECT_EQ(read_all_waiting(*channel, 5), "LATER");
 }
 
@@ -157,9 +158,9 @@ TEST(DeviceChannel, PrivateQueryTakesTheAnswerBehindItsOwnEcho) {
                    "@PJL USTATUS DEVICE\r\nCODE=10001\r\n\f@PJL INFO DEVICEID\r\nMFG:Acme;MDL:Two;\r\n\f");
   auto channel = open_channel("LATE", device.uri());
   ASSERT_TRUE(channel);
-  std::string id;
-  ASSERT_TRUE(channel->device_id(id));
-  EXPECT_EQ(id, "MFG:Acme;MDL:Two;");
+  const auto id = channel->device_id();
+  ASSERT_TRUE(id) << id.status().message();
+  EXPECT_EQ(*id, "MFG:Acme;MDL:Two;");
 }
 
 TEST(DeviceChannel, ReadWriteAndReconnectAfterTheDeviceHungUp) {
@@ -168,17 +169,21 @@ TEST(DeviceChannel, ReadWriteAndReconnectAfterTheDeviceHungUp) {
   auto channel = open_channel("RW", device.uri());
   ASSERT_TRUE(channel);
   char buffer[64];
-  EXPECT_EQ(channel->read(buffer, sizeof(buffer), 0), 0);
+  EXPECT_EQ(channel->read(buffer, sizeof(buffer), 0).value(), 0u);
 
   const std::string query = "@PJL INFO ECHO\r\n";
-  ASSERT_TRUE(channel->write(query.data(), query.size()));
+  ASSERT_TRUE(channel->write(query.data(), query.size()).ok());
   const std::string expected = "@PJL INFO ECHO\r\npong\r\n\f";
   EXPECT_EQ(read_all_waiting(*channel, expected.size()), expected);
 
   device.drop_connections();
-  EXPECT_EQ(channel->read(buffer, sizeof(buffer), kReadWaitMs), -1);
+  const auto after_hang_up = channel->read(buffer, sizeof(buffer), kReadWaitMs);
+  ASSERT_FALSE(after_hang_up);
+  EXPECT_EQ(after_hang_up.status().code(), platform::Status::Code::Unavailable);
+  EXPECT_NE(after_hang_up.status().message().find(device.uri()), std::string::npos)
+      << after_hang_up.status().message();
   // The next write opens a new connection to the same device.
-  ASSERT_TRUE(channel->write("after\n", 6));
+  ASSERT_TRUE(channel->write("after\n", 6).ok());
   EXPECT_TRUE(device.wait_for("after\n"));
   EXPECT_EQ(device.connection_count(), 2u);
 }
@@ -215,8 +220,8 @@ TEST(DeviceChannel, CharacterDeviceCarriesBytes) {
   auto channel = open_channel("LPT3:", "parallel:" + fifo);
   ASSERT_TRUE(channel);
   char buffer[16];
-  EXPECT_EQ(channel->read(buffer, sizeof(buffer), 0), 0);
-  ASSERT_TRUE(channel->write("abc", 3));
+  EXPECT_EQ(channel->read(buffer, sizeof(buffer), 0).value(), 0u);
+  ASSERT_TRUE(channel->write("abc", 3).ok());
   EXPECT_EQ(read_all_waiting(*channel, 3), "abc");
 }
 

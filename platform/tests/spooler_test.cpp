@@ -159,9 +159,9 @@ TEST_F(SpoolerTest, DeliveredJobReachesTheDeviceOnTheSharedConnection) {
   std::string reply;
   char buffer[256];
   while (reply.find('\f') == std::string::npos) {
-    long got = channel->read(buffer, sizeof(buffer), 5000);
-    if (got <= 0) break;
-    reply.append(buffer, static_cast<std::size_t>(got));
+    const auto got = channel->read(buffer, sizeof(buffer), 5000);
+    if (!got || *got == 0) break;
+    reply.append(buffer, *got);
   }
   EXPECT_EQ(reply, "@PJL INFO STATUS\r\nCODE=10001\r\n\f");
 

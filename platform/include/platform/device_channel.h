@@ -20,15 +20,15 @@ namespace platform {
 class ZENTARI_PLATFORM_API DeviceChannel {
  public:
   virtual ~DeviceChannel() = default;
-  // Sends every byte; false when the device is gone.
-  virtual bool write(const char* data, std::size_t size) = 0;
-  // Reads what the device has sent, waiting at most wait_ms for it: > 0 bytes read, 0 nothing
-  // waiting, -1 the device failed or went away.
-  virtual long read(char* buffer, std::size_t size, int wait_ms) = 0;
-  // The IEEE 1284 device ID text; false when the device does not give one.
-  virtual bool device_id(std::string& id) = 0;
-  // The parallel-port status register; false when it cannot be read.
-  virtual bool status_byte(std::uint8_t& status) = 0;
+  // Sends every byte; fails when the device is gone.
+  virtual Status write(const char* data, std::size_t size) = 0;
+  // Reads what the device has sent, waiting at most wait_ms for it: the bytes read, 0 when
+  // nothing was waiting; fails when the device failed or went away.
+  virtual Result<std::size_t> read(char* buffer, std::size_t size, int wait_ms) = 0;
+  // The IEEE 1284 device ID text; NotFound when the device does not give one.
+  virtual Result<std::string> device_id() = 0;
+  // The parallel-port status register.
+  virtual Result<std::uint8_t> status_byte() = 0;
 };
 
 // The channel of the port's device, shared with every other user of the same port in this process
