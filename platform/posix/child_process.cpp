@@ -5,7 +5,6 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,8 +16,6 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/fs.h"
-#include "os_error.h"
 #include "spawn_support.h"
 
 namespace platform {
@@ -37,28 +34,9 @@ int exit_code_of(int status) {
 }  // namespace
 
 Result<std::unique_ptr<ChildProcess>> ChildProcess::start(const std::string& command_line, const StartOptions& options) {
-  std::vector<std::string> args = split_command_line(command_line);
-  if (args.empty() || args[0].empty()) return Status::error(Status::Code::InvalidArgument, "empty command line");
-  std::optional<std::string> program = resolve_program(args[0], options.starter_directory);
-  if (!program) return Status::error(Status::Code::NotFound, "program not found: " + args[0]);
-  spawn::SpawnSetup setup;
-  setup.pass_descriptors_below(3);  // standard input, output and error only
-  if (!options.working_directory.empty()) {
-    const std::string folder = fs::resolve(options.working_directory);
-    if (!fs::is_directory(folder)) {
-      return Status::error(Status::Code::NotFound, "working folder not found: " + options.working_directory);
-    }
-    if (!setup.change_directory(folder)) {
-      return Status::error(Status::Code::IoError, "cannot set the working folder " + options.working_directory);
-    }
-  }
-  std::vector<std::string> env = spawn::child_environment(command_line, args);
-  std::vector<char*> argv = spawn::pointers_to(args);
-  std::vector<char*> envp = spawn::pointers_to(env);
-  pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, program->c_str(), setup.actions(), setup.attributes(), argv.data(), envp.data());
-  if (rc != 0) return posix::os_error("start", *program, rc);
-  return std::unique_ptr<ChildProcess>(new ChildProcess(pid));
+  Result<pid_t> started = spawn::spawn_command_line(command_line, options);
+  if (!started) return started.status();
+  return std::unique_ptr<ChildProcess>(new ChildProcess(*started));
 }
 
 ChildProcess::~ChildProcess() {

@@ -171,13 +171,15 @@ std::optional<std::string> resolve_program(const std::string& program, const std
   return std::nullopt;
 }
 
-Result<ProcessOutcome> start_process(const std::string& command_line, const StartOptions& options, Clock& clock) {
+namespace spawn {
+
+Result<pid_t> spawn_command_line(const std::string& command_line, const StartOptions& options) {
   std::vector<std::string> args = split_command_line(command_line);
   if (args.empty() || args[0].empty()) return Status::error(Status::Code::InvalidArgument, "empty command line");
   std::optional<std::string> program = resolve_program(args[0], options.starter_directory);
   if (!program) return Status::error(Status::Code::NotFound, "program not found: " + args[0]);
 
-  spawn::SpawnSetup setup;
+  SpawnSetup setup;
   setup.pass_descriptors_below(3);  // standard input, output and error only
   if (!options.working_directory.empty()) {
     std::string folder = fs::resolve(options.working_directory);
@@ -189,12 +191,21 @@ Result<ProcessOutcome> start_process(const std::string& command_line, const Star
     }
   }
 
-  std::vector<std::string> env = spawn::child_environment(command_line, args);
-  std::vector<char*> argv = spawn::pointers_to(args);
-  std::vector<char*> envp = spawn::pointers_to(env);
+  std::vector<std::string> env = child_environment(command_line, args);
+  std::vector<char*> argv = pointers_to(args);
+  std::vector<char*> envp = pointers_to(env);
   pid_t pid = 0;
   int error = ::posix_spawn(&pid, program->c_str(), setup.actions(), setup.attributes(), argv.data(), envp.data());
   if (error != 0) return posix::os_error("start", *program, error);
+  return pid;
+}
+
+}  // namespace spawn
+
+Result<ProcessOutcome> start_process(const std::string& command_line, const StartOptions& options, Clock& clock) {
+  Result<pid_t> started = spawn::spawn_command_line(command_line, options);
+  if (!started) return started.status();
+  const pid_t pid = *started;
   ProcessOutcome outcome;
   outcome.pid = pid;
 

@@ -3,10 +3,14 @@
 // default signal handling and only the descriptors meant for it, and the environment through
 // which a started program receives its exact argument text.
 #include <spawn.h>
+#include <sys/types.h>
 
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/process.h"
+#include "platform/status.h"
 
 namespace platform::spawn {
 
@@ -37,6 +41,11 @@ class SpawnSetup {
 // inherited ones, and each of `extra` (name, value) replaces a variable of that name.
 std::vector<std::string> child_environment(const std::string& command_line, const std::vector<std::string>& args,
                                            const std::vector<std::pair<std::string, std::string>>& extra = {});
+
+// Starts `command_line` as every program start of this platform does: the program found as
+// start_process() finds it, the working folder of `options`, only the standard descriptors, the
+// child environment above. Defined beside start_process() (process.cpp).
+Result<pid_t> spawn_command_line(const std::string& command_line, const StartOptions& options);
 
 // argv/envp arrays over the strings (which must outlive them), ended by a null pointer.
 std::vector<char*> pointers_to(std::vector<std::string>& strings);
